@@ -1,0 +1,146 @@
+#include "core/gopher_vigil.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "core/cache_files.h"
+#include "core/client_command.h"
+#include "core/record_writer.h"
+#include "core/run_state.h"
+#include "net/tcp_client.h"
+#include "platform/files.h"
+
+namespace {
+
+bool blanksOnly(const std::string& text) {
+    return text.find_first_not_of(' ') == std::string::npos;
+}
+
+// A selector of blanks only is how "no selector" is stored; the server gets an
+// empty selector line for it, never the blank.
+std::string requestFor(const std::string& selector, const char* lineEnd) {
+    return (blanksOnly(selector) ? std::string() : selector) + lineEnd;
+}
+
+}  // namespace
+
+GopherVigil::GopherVigil(const VigilParams& params, const std::optional<std::string>& selector)
+    : Vigil(VigilKind::Gopher, params),
+      requestText_(requestFor(selector.value_or(""), "\r\n\n")),
+      selector_(selector && !selector->empty() ? *selector : std::string(" ")) {}
+
+GopherVigil::~GopherVigil() = default;
+
+void GopherVigil::setSelector(const std::optional<std::string>& selector) {
+    if (!selector) return;
+    std::lock_guard<std::mutex> g(fieldLock());
+    selector_ = *selector;
+    requestText_ = requestFor(*selector, "\r\n");
+}
+
+std::string GopherVigil::selector() const {
+    std::lock_guard<std::mutex> g(fieldLock());
+    return selector_;
+}
+
+std::string GopherVigil::requestText() const {
+    std::lock_guard<std::mutex> g(fieldLock());
+    return requestText_;
+}
+
+std::string GopherVigil::url() const {
+    return "gopher://" + host() + ":" + std::to_string(port()) + "/1" + selector();
+}
+
+std::string GopherVigil::buildCommandLine(const std::string& program,
+                                          const std::optional<std::string>& params) const {
+    return ClientCommand::buildGopher(*this, program, params);
+}
+
+void GopherVigil::write(FILE* file) const {
+    const uint16_t notify = flags();
+    RecordLine line;
+    line.add("gopher");
+    line.add(description());
+    std::string options = std::to_string(this->options());
+    const std::string email = emailList();
+    if (!email.empty()) options += ";EMAIL:" + email;
+    line.add(options);
+    line.add(host());
+    line.add(static_cast<long>(port()));
+    line.add(selector());
+    line.add(static_cast<long>(interval()));
+    line.add(static_cast<long>(lastChanged()));
+    line.add(static_cast<long>(lastChecked()));
+    line.add(static_cast<long>(static_cast<int16_t>(notify)));
+    if (notify & NotifyFlags::Program) line.add(commandLine(false).value_or(""));
+    line.add(static_cast<long>(status() - 1024));
+    line.add(cacheFileName());
+    line.add(soundFile().value_or(""));
+    const std::string text = line.join(chooseRecordSeparator(kRecordSeparators, line.fields()));
+    std::fwrite(text.data(), 1, text.size(), file);
+}
+
+int GopherVigil::fetchAndCompare() {
+    const bool first = isFirstFetch();
+    std::string target;
+    if (first) {
+        target = cacheFileName();
+        if (target.empty()) {
+            target = takeNewCacheName();
+            setCacheFileName(target);
+        }
+        // A leftover of the same name would be appended to.
+        removeFile(target);
+    } else {
+        target = takeNewCacheName();
+    }
+
+    int32_t error = 0;
+    const int32_t got = pooledTcpRequest(this, VigilKind::Gopher, host().c_str(), port(),
+                                         requestText().c_str(), target.c_str(), &error);
+    if (got <= 0) {
+        // Nothing to compare: the previous copy stays the reference, and no
+        // partial copy stays behind.
+        removeFile(target);
+        return error == VigilStatus::HostNotResolved ? VigilStatus::HostNotResolved
+                                                     : VigilStatus::Unavailable;
+    }
+    if (first) {
+        setPreviousCacheFileName(target);
+        return VigilStatus::NoChange;
+    }
+
+    const std::string previous = previousCacheFileName();
+    setCacheFileName(target);
+    int status = VigilStatus::NoChange;
+    if (filesDiffer(target, previous)) {
+        status = VigilStatus::Changed;
+        setLastChanged(time(nullptr));
+    }
+    if (!runState().keepOldCacheFiles) CacheFiles::remove(previous);
+    setPreviousCacheFileName(target);
+    return status;
+}
+
+int filesDiffer(const std::string& fileA, const std::string& fileB) {
+    FILE* a = openFile(fileA, "rb");
+    FILE* b = openFile(fileB, "rb");
+    int differ = 0;
+    if (a && b) {
+        std::string lineA, lineB;
+        for (;;) {
+            const bool moreA = readLine(a, lineA);
+            const bool moreB = readLine(b, lineB);
+            if (!moreA && !moreB) break;
+            // A copy that ends first lost lines (or the other gained some).
+            if (moreA != moreB || lineA != lineB) {
+                differ = 1;
+                break;
+            }
+        }
+    }
+    if (a) std::fclose(a);
+    if (b) std::fclose(b);
+    return differ;
+}
