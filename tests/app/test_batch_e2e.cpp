@@ -1,0 +1,381 @@
+// Batch runs of the built program, as cron starts it, in a fresh data folder and
+// against real servers on 127.0.0.1: what the reports say, what vigil.dat keeps,
+// what the SMTP server receives and what the user is told at the end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "support/real_servers.h"
+#include "support/server_process.h"
+#include "support/tervane_run.h"
+
+namespace {
+
+const char kClosingLine[] = "Tervane: Tervane has finished checking all sites.\n";
+const char kRule[] = "---------------------------------\n";
+
+// One record line of vigil.dat, split at its own separator. Without a program
+// field (flag 0x10) the fields sit where these accessors look.
+struct Record {
+    std::vector<std::string> fields;
+
+    const std::string& kind() const { return fields.at(0); }
+    const std::string& description() const { return fields.at(1); }
+    const std::string& options() const { return fields.at(2); }
+    bool gopher() const { return kind() == "gopher"; }
+    bool ftp() const { return kind() == "ftp"; }
+    long lastChanged() const { return std::stol(fields.at(ftp() ? 8 : 7)); }
+    long lastChecked() const { return std::stol(fields.at(ftp() ? 9 : 8)); }
+    long status() const { return std::stol(fields.at(gopher() ? 10 : 13)); }
+    const std::string& cacheName() const { return fields.at(gopher() ? 11 : 14); }
+};
+
+// Stored status codes (the status minus 1024).
+enum Stored : long {
+    Changed = 8,
+    NoChange = 9,
+    NotAvailable = 11,
+    Unresolved = 17,
+    Stopped = 18,
+    NotFound = 51,
+};
+
+std::string anchor(const std::string& url, const std::string& description) {
+    return "<A HREF=\"" + url + "\">" + description + "</A>";
+}
+
+std::string textReport(const std::vector<std::string>& changed, const std::vector<std::string>& problems,
+                       const std::vector<std::string>& same) {
+    std::string text = std::string("The following sites have changed:\n") + kRule;
+    for (const std::string& d : changed) text += "  " + d + "\n";
+    text += std::string("\nThe following sites had problems:\n") + kRule;
+    for (const std::string& line : problems) text += "  " + line + "\n";
+    text += std::string("\nThe following sites did not change:\n") + kRule;
+    for (const std::string& d : same) text += "  " + d + "\n";
+    return text;
+}
+
+// The three sections of the HTML page, each given as its finished entries.
+std::string htmlReport(const std::string& changed, const std::string& problems, const std::string& same) {
+    return "<HTML><TITLE>Tervane Results</TITLE><BODY><H1>Tervane Results</H1><HR><H3>Changed Sites</H3>" +
+           changed + "<BR><HR><H3>Sites That Had Problems</H3>" + problems +
+           "<BR><HR><H3>Sites That Didn't Change</H3>" + same + "</BODY></HTML>\n";
+}
+
+class BatchE2e : public ::testing::Test {
+protected:
+    void SetUp() override { writeSettings(""); }
+
+    // VGW.INI with a short time-out and the lines given (CR LF, as written on Windows).
+    void writeSettings(const std::string& moreLines) {
+        ASSERT_TRUE(writeWholeFile(data_.file("VGW.INI"), "[Vigil]\r\ntime out=3000\r\n" + moreLines));
+    }
+    void writeVigils(const std::vector<std::string>& lines) {
+        std::string text = std::to_string(lines.size()) + "\n";
+        for (const std::string& line : lines) text += line + "\n";
+        ASSERT_TRUE(writeWholeFile(data_.file("vigil.dat"), text));
+    }
+
+    // One batch run with both reports; every run ends by itself, with 0 and
+    // nothing of it left running.
+    TervaneRun run(std::vector<std::string> switches = {"/quiet"}) {
+        std::filesystem::remove(data_.file("report.txt"));
+        std::filesystem::remove(data_.file("report.html"));
+        switches.insert(switches.begin(), {"/batch", "/text", "report.txt", "/html", "report.html"});
+        const time_t started = time(nullptr);
+        TervaneRun result = runTervane(switches, data_.path());
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_FALSE(result.leftProcesses);
+        lastRunStart_ = started;
+        return result;
+    }
+
+    std::string textReportFile() const { return readWholeFile(data_.file("report.txt")); }
+    std::string htmlReportFile() const { return readWholeFile(data_.file("report.html")); }
+
+    std::vector<Record> saved() const {
+        std::istringstream in(readWholeFile(data_.file("vigil.dat")));
+        std::string line;
+        std::vector<Record> records;
+        if (!std::getline(in, line) || line.empty()) {
+            ADD_FAILURE() << "vigil.dat has no count line";
+            return records;
+        }
+        const size_t count = std::stoul(line);
+        while (std::getline(in, line)) {
+            Record r;
+            const char separator = line.at(0);
+            size_t start = 1;
+            for (size_t end; (end = line.find(separator, start)) != std::string::npos; start = end + 1)
+                r.fields.push_back(line.substr(start, end - start));
+            r.fields.push_back(line.substr(start));
+            records.push_back(r);
+        }
+        EXPECT_EQ(records.size(), count);
+        return records;
+    }
+
+    // The files of the cache folder, named as vigil.dat names them.
+    std::set<std::string> cacheFiles() const {
+        std::set<std::string> names;
+        for (const std::string& f : listFiles(data_.file("cache"))) names.insert("cache\\" + f);
+        return names;
+    }
+
+    // Waits until the clock has left the second of stamp, so that the next run's
+    // stamps tell it apart.
+    static void sleepPastSecond(time_t stamp) {
+        while (time(nullptr) <= stamp) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    TempDir data_{"tervane-batch"};
+    time_t lastRunStart_ = 0;
+};
+
+std::string webLine(const std::string& description, uint16_t port, const std::string& path,
+                    const std::string& options = "0", int flags = 1, const std::string& host = "127.0.0.1") {
+    return "|http|" + description + "|" + options + "|" + host + "|" + std::to_string(port) + "|" + path +
+           "|0|0|0|" + std::to_string(flags) + "|-1|0|0|9|||";
+}
+
+std::string gopherLine(const std::string& description, uint16_t port, const std::string& selector) {
+    return "|gopher|" + description + "|0|127.0.0.1|" + std::to_string(port) + "|" + selector +
+           "|0|0|0|1|9||";
+}
+
+std::string ftpLine(const std::string& description, uint16_t port, const std::string& directory,
+                    const std::string& user, const std::string& password) {
+    return "|ftp|" + description + "|0|127.0.0.1|" + std::to_string(port) + "|" + directory + "||0|0|0|1|" +
+           user + "|" + password + "|9|||";
+}
+
+}  // namespace
+
+TEST_F(BatchE2e, SecondRunReportsExactlyWhatChanged) {
+    Nginx web;
+    if (!web.start()) GTEST_SKIP() << "nginx did not start: " << web.log();
+    Gophernicus gopher;
+    if (!gopher.start()) GTEST_SKIP() << "socat with gophernicus did not start";
+    PyFtpd ftp;
+    if (!ftp.start("watcher", "secret")) GTEST_SKIP() << "pyftpdlib did not start: " << ftp.log();
+
+    ASSERT_TRUE(writeWholeFile(web.www("news.html"), "<html><body><p>Fair on Sunday</p></body></html>\n"));
+    ASSERT_TRUE(writeWholeFile(web.www("club.html"), "<html><body><p>Meets on Monday</p></body></html>\n"));
+    ASSERT_TRUE(writeWholeFile(gopher.file("notes.txt"), "line one\nline two\n"));
+    ASSERT_TRUE(writeWholeFile(gopher.file("archive.txt"), "old news\n"));
+    if (gopher.fetch("/notes.txt").find("line two") == std::string::npos)
+        GTEST_SKIP() << "gophernicus could not read its root as nobody";
+    std::filesystem::create_directories(ftp.file("pub"));
+    std::filesystem::create_directories(ftp.file("docs"));
+    ASSERT_TRUE(writeWholeFile(ftp.file("pub/release-1.0.tar"), "1.0"));
+    ASSERT_TRUE(writeWholeFile(ftp.file("docs/manual.txt"), "manual"));
+
+    writeVigils({webLine("Town news", web.port(), "/news.html"), webLine("Club page", web.port(), "/club.html"),
+                 gopherLine("Gopher notes", gopher.port(), "/notes.txt"),
+                 gopherLine("Gopher archive", gopher.port(), "/archive.txt"),
+                 ftpLine("Release folder", ftp.port(), "/pub", "watcher", "secret"),
+                 ftpLine("Docs folder", ftp.port(), "/docs", "anonymous", "guest@localhost")});
+    const std::vector<std::string> all = {"Town news",      "Club page",      "Gopher notes",
+                                          "Gopher archive", "Release folder", "Docs folder"};
+
+    // First run: every copy is fetched, none counts as a change.
+    run();
+    EXPECT_EQ(textReportFile(), textReport({}, {}, all));
+    const std::vector<Record> first = saved();
+    ASSERT_EQ(first.size(), 6u);
+    std::set<std::string> names;
+    time_t newest = 0;
+    for (const Record& r : first) {
+        SCOPED_TRACE(r.description());
+        EXPECT_EQ(r.status(), NoChange);
+        EXPECT_GE(r.lastChecked(), lastRunStart_);
+        EXPECT_EQ(r.lastChanged(), 0);
+        EXPECT_EQ(r.cacheName().rfind("cache\\", 0), 0u);
+        names.insert(r.cacheName());
+        newest = std::max<time_t>(newest, r.lastChecked());
+    }
+    EXPECT_EQ(names.size(), 6u);
+    EXPECT_EQ(cacheFiles(), names);
+    // Web Vigils always compare the retrieved page with the copy.
+    EXPECT_EQ(first[0].options(), "2");
+    EXPECT_EQ(first[2].options(), "0");
+    EXPECT_EQ(first[4].fields.at(11), "watcher");
+    EXPECT_EQ(first[4].fields.at(12), "secret");
+
+    ASSERT_TRUE(writeWholeFile(web.www("news.html"), "<html><body><p>Fair on Saturday</p></body></html>\n"));
+    ASSERT_TRUE(writeWholeFile(gopher.file("notes.txt"), "line one\nline 2\n"));
+    ASSERT_TRUE(writeWholeFile(ftp.file("pub/release-1.1.tar"), "1.1"));
+    sleepPastSecond(newest);
+
+    run();
+    EXPECT_EQ(textReportFile(), textReport({"Town news", "Gopher notes", "Release folder"}, {},
+                                           {"Club page", "Gopher archive", "Docs folder"}));
+    const std::string web80 = "http://127.0.0.1:" + std::to_string(web.port());
+    const std::string gopherUrl = "gopher://127.0.0.1:" + std::to_string(gopher.port()) + "/1";
+    const std::string ftpUrl = "ftp://127.0.0.1:" + std::to_string(ftp.port());
+    EXPECT_EQ(htmlReportFile(),
+              htmlReport(anchor(web80 + "/news.html", "Town news") + "<BR>" +
+                             anchor(gopherUrl + "/notes.txt", "Gopher notes") + "<BR>" +
+                             anchor("ftp://watcher:secret@127.0.0.1:" + std::to_string(ftp.port()) + "/pub",
+                                    "Release folder") +
+                             "<BR>",
+                         "",
+                         anchor(web80 + "/club.html", "Club page") + "<BR>" +
+                             anchor(gopherUrl + "/archive.txt", "Gopher archive") + "<BR>" +
+                             anchor(ftpUrl + "/docs", "Docs folder") + "<BR>"));
+
+    const std::vector<Record> second = saved();
+    ASSERT_EQ(second.size(), 6u);
+    names.clear();
+    for (size_t i = 0; i < second.size(); ++i) {
+        const Record& r = second[i];
+        SCOPED_TRACE(r.description());
+        EXPECT_EQ(r.description(), all[i]);
+        const bool changed = i == 0 || i == 2 || i == 4;
+        EXPECT_EQ(r.status(), changed ? Changed : NoChange);
+        EXPECT_GE(r.lastChecked(), lastRunStart_);
+        EXPECT_GT(r.lastChecked(), first[i].lastChecked());
+        if (changed) EXPECT_GE(r.lastChanged(), lastRunStart_);
+        else EXPECT_EQ(r.lastChanged(), 0);
+        // Each check keeps its newest copy and drops the one before.
+        EXPECT_NE(r.cacheName(), first[i].cacheName());
+        names.insert(r.cacheName());
+    }
+    EXPECT_EQ(cacheFiles(), names);
+    std::string notes = second[2].cacheName();
+    notes[5] = '/';
+    EXPECT_NE(readWholeFile(data_.file(notes)).find("line 2"), std::string::npos);
+}
+
+TEST_F(BatchE2e, ProblemsAreReportedAndUnresolvedOrStoppedVigilsSkipped) {
+    Nginx web;
+    if (!web.start()) GTEST_SKIP() << "nginx did not start: " << web.log();
+    ASSERT_TRUE(writeWholeFile(web.www("here.html"), "<html><body>still here</body></html>\n"));
+    const uint16_t closed = findFreePort();
+    std::filesystem::create_directories(data_.file("cache"));
+    ASSERT_TRUE(writeWholeFile(data_.file("cache/00000042.mon"), "the copy of a stopped Vigil"));
+    // Stopped watching, last checked at 1000, with its copy.
+    const std::string stopped = "|http|Paused|0|127.0.0.1|" + std::to_string(web.port()) +
+                                "|/here.html|0|0|1000|1|-1|0|0|18|cache\\00000042.mon||";
+    writeVigils({webLine("Here", web.port(), "/here.html"), webLine("Gone", web.port(), "/gone.html"),
+                 webLine("Nowhere", 80, "/", "0", 1, "no-such-host.invalid"), stopped,
+                 webLine("Refused", closed, "/")});
+
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.port());
+    const std::string expectedText =
+        textReport({}, {"Gone - HTML File Not Found", "Nowhere - Couldn't Resolve Host", "Refused - Not Available"},
+                   {"Here"});
+    const std::string expectedHtml =
+        htmlReport("",
+                   anchor(site + "/gone.html", "Gone") + " - HTML File Not Found<BR>" +
+                       anchor("http://no-such-host.invalid/", "Nowhere") + " - Couldn't Resolve Host<BR>" +
+                       anchor(site + "/here.html", "Paused") + " - " +
+                       anchor("http://127.0.0.1:" + std::to_string(closed) + "/", "Refused") +
+                       " - Not Available<br>",
+                   anchor(site + "/here.html", "Here") + "<BR>");
+
+    run();
+    EXPECT_EQ(textReportFile(), expectedText);
+    EXPECT_EQ(htmlReportFile(), expectedHtml);
+    const std::vector<Record> first = saved();
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_EQ(first[0].status(), NoChange);
+    EXPECT_EQ(first[1].status(), NotFound);
+    EXPECT_EQ(first[2].status(), Unresolved);
+    EXPECT_EQ(first[3].status(), Stopped);
+    EXPECT_EQ(first[4].status(), NotAvailable);
+    for (size_t i : {0, 1, 2, 4}) EXPECT_GE(first[i].lastChecked(), lastRunStart_) << first[i].description();
+    // The stopped Vigil was not checked: its stamp, its copy and its name stay.
+    EXPECT_EQ(first[3].lastChecked(), 1000);
+    EXPECT_EQ(first[3].cacheName(), "cache\\00000042.mon");
+    // Error pages and failed fetches leave no copy behind.
+    EXPECT_EQ(cacheFiles(), (std::set<std::string>{first[0].cacheName(), "cache\\00000042.mon"}));
+    EXPECT_EQ(readWholeFile(data_.file("cache/00000042.mon")), "the copy of a stopped Vigil");
+
+    // The next run leaves the unresolved and the stopped Vigil alone and reports
+    // them as they are; the others are checked again.
+    sleepPastSecond(first[0].lastChecked());
+    run();
+    EXPECT_EQ(textReportFile(), expectedText);
+    EXPECT_EQ(htmlReportFile(), expectedHtml);
+    const std::vector<Record> second = saved();
+    ASSERT_EQ(second.size(), 5u);
+    EXPECT_EQ(second[2].status(), Unresolved);
+    EXPECT_EQ(second[2].lastChecked(), first[2].lastChecked());
+    EXPECT_EQ(second[3].status(), Stopped);
+    EXPECT_EQ(second[3].lastChecked(), 1000);
+    for (size_t i : {0, 1, 4}) {
+        EXPECT_EQ(second[i].status(), first[i].status()) << second[i].description();
+        EXPECT_GT(second[i].lastChecked(), first[i].lastChecked()) << second[i].description();
+    }
+    EXPECT_EQ(cacheFiles(), (std::set<std::string>{second[0].cacheName(), "cache\\00000042.mon"}));
+}
+
+TEST_F(BatchE2e, ChangeMailOnlyForTheChangedVigil) {
+    SmtpSink sink;
+    if (!sink.start()) GTEST_SKIP() << "the SMTP sink did not start: " << sink.log();
+    Nginx web;
+    if (!web.start()) GTEST_SKIP() << "nginx did not start: " << web.log();
+    writeSettings("smtp host=127.0.0.1\r\nsmtp port=" + std::to_string(sink.port()) +
+                  "\r\nuser email=watcher@example.test\r\n");
+    ASSERT_TRUE(writeWholeFile(web.www("calm.html"), "<html><body>always the same</body></html>\n"));
+    ASSERT_TRUE(writeWholeFile(web.www("busy.html"), "<html><body>first edition</body></html>\n"));
+    // E-mail and a message box each: in batch mode only the e-mail goes out.
+    const std::string calmOptions = "0;EMAIL:reader@example.test ";
+    const std::string busyOptions = "0;EMAIL:reader@example.test editor@example.test ";
+    writeVigils({webLine("Calm page", web.port(), "/calm.html", calmOptions, 0x21),
+                 webLine("Busy page", web.port(), "/busy.html", busyOptions, 0x21)});
+
+    TervaneRun first = run({});
+    EXPECT_EQ(first.out, kClosingLine);
+    EXPECT_TRUE(sink.messages().empty());
+    const std::vector<Record> before = saved();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[0].options(), "2;EMAIL:reader@example.test ");
+    EXPECT_EQ(before[1].options(), "2;EMAIL:reader@example.test editor@example.test ");
+
+    ASSERT_TRUE(writeWholeFile(web.www("busy.html"), "<html><body>second edition</body></html>\n"));
+    sleepPastSecond(before[1].lastChecked());
+    TervaneRun second = run({});
+    EXPECT_EQ(second.out, kClosingLine);
+    EXPECT_EQ(textReportFile(), textReport({"Busy page"}, {}, {"Calm page"}));
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.port());
+    EXPECT_EQ(htmlReportFile(), htmlReport(anchor(site + "/busy.html", "Busy page") + "<BR>", "",
+                                           anchor(site + "/calm.html", "Calm page") + "<BR>"));
+
+    // The check sends before the run ends; the sink may still be writing it down.
+    for (int i = 0; i < 100 && sink.messages().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(sink.messages(), std::vector<std::string>{"msg001.eml"});
+    EXPECT_EQ(readWholeFile(sink.file("msg001.env")),
+              "watcher@example.test\nreader@example.test\neditor@example.test\n");
+    const std::string message = readWholeFile(sink.file("msg001.eml"));
+    EXPECT_NE(message.find("\r\nSubject: Site Change - Busy page\r\n"), std::string::npos) << message;
+    EXPECT_NE(message.find("\r\nBusy page has changed.\r\n"), std::string::npos) << message;
+    EXPECT_NE(message.find("\r\n" + site + "/busy.html\r\n"), std::string::npos) << message;
+
+    const std::vector<Record> after = saved();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].status(), NoChange);
+    EXPECT_EQ(after[1].status(), Changed);
+    for (const Record& r : after) EXPECT_GE(r.lastChecked(), lastRunStart_) << r.description();
+    EXPECT_EQ(after[1].options(), before[1].options());
+    EXPECT_EQ(cacheFiles(), (std::set<std::string>{after[0].cacheName(), after[1].cacheName()}));
+}
+
+TEST_F(BatchE2e, ClosingMessageUnlessQuiet) {
+    writeVigils({});
+    EXPECT_EQ(run({}).out, kClosingLine);
+    EXPECT_EQ(run({"/quiet"}).out, "");
+    // A sound that is not there cannot stand in for the message.
+    EXPECT_EQ(run({"/wav", "missing.wav"}).out, kClosingLine);
+    EXPECT_EQ(run({"/wav", "missing.wav", "/quiet"}).out, "");
+    EXPECT_EQ(textReportFile(), textReport({}, {}, {}));
+    EXPECT_EQ(htmlReportFile(), htmlReport("", "", ""));
+    EXPECT_EQ(readWholeFile(data_.file("vigil.dat")), "0\n");
+}
