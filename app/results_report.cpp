@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/status_texts.h"
 #include "core/run_state.h"
 #include "core/vigil.h"
 #include "net/protocol_text.h"
@@ -17,32 +18,33 @@ namespace {
 
 struct ProblemReason {
     int status;
-    const char* html;  // with its line break tag
+    const char* html;  // before its line break tag
     const char* text;  // after "  <description> - "
+    const char* lineBreak = "<BR>";
 };
 
 // Not a status: a batch run ended (by a signal) before it reached the item.
 constexpr int kNotChecked = -1;
 
 const ProblemReason problemReasons[] = {
-    {kNotChecked, "Not Checked<BR>", "Not Checked"},
-    {VigilStatus::CopyNotStored, "Copy Not Stored<BR>", "Copy Not Stored"},
-    {VigilStatus::CopyUnreadable, "Copy Not Readable<BR>", "Copy Not Readable"},
-    {VigilStatus::Unavailable, "Not Available<br>", "Not Available"},
-    {VigilStatus::UnknownError, "Unknown Error<BR>", "Unknown Error"},
-    {VigilStatus::HostNotResolved, "Couldn't Resolve Host<BR>", "Couldn't Resolve Host"},
-    {VigilStatus::NotFound, "HTML File Not Found<BR>", "HTML File Not Found"},
-    {VigilStatus::BadRequest, "Bad HTTP Request<BR>", "Bad HTTP Request"},
-    {VigilStatus::ProxyAuthRequired, "Proxy Authorization Required<BR>", "Proxy Authorization Required"},
-    {VigilStatus::NotAuthorized, "Not Authorized<BR>", "Not Authorized"},
-    {VigilStatus::FtpReplyBase + 421, "FTP Service Not Available<BR>", "FTP Service Not Available"},
-    {VigilStatus::FtpReplyBase + 425, "FTP Couldn't Open Connection<BR>", "FTP Couldn't Open Connection"},
-    {VigilStatus::FtpReplyBase + 450, "FTP File Unavailable<BR>", "FTP File Unavailable"},
-    {VigilStatus::FtpReplyBase + 550, "FTP File Unavailable<BR>", "FTP File Unavailable"},
-    {VigilStatus::FtpReplyBase + 530, "FTP Not Logged In<BR>", "FTP Not Logged In"},
-    {VigilStatus::FtpReplyBase + 553, "FTP File Name Not Allowed<BR>", "FTP File Name Not Allowed"},
-    {VigilStatus::ProxyError, "The proxy had an error<BR>", "Proxy Error"},
-    {VigilStatus::ServerError, "The web server had an error<BR>", "Web server error"},
+    {kNotChecked, "Not Checked", "Not Checked"},
+    {VigilStatus::CopyNotStored, "Copy Not Stored", "Copy Not Stored"},
+    {VigilStatus::CopyUnreadable, "Copy Not Readable", "Copy Not Readable"},
+    {VigilStatus::Unavailable, "Not Available", "Not Available", "<br>"},
+    {VigilStatus::UnknownError, "Unknown Error", "Unknown Error"},
+    {VigilStatus::HostNotResolved, "Couldn't Resolve Host", "Couldn't Resolve Host"},
+    {VigilStatus::NotFound, "HTML File Not Found", "HTML File Not Found"},
+    {VigilStatus::BadRequest, "Bad HTTP Request", "Bad HTTP Request"},
+    {VigilStatus::ProxyAuthRequired, "Proxy Authorization Required", "Proxy Authorization Required"},
+    {VigilStatus::NotAuthorized, "Not Authorized", "Not Authorized"},
+    {VigilStatus::FtpReplyBase + 421, "FTP Service Not Available", "FTP Service Not Available"},
+    {VigilStatus::FtpReplyBase + 425, "FTP Couldn't Open Connection", "FTP Couldn't Open Connection"},
+    {VigilStatus::FtpReplyBase + 450, "FTP File Unavailable", "FTP File Unavailable"},
+    {VigilStatus::FtpReplyBase + 550, "FTP File Unavailable", "FTP File Unavailable"},
+    {VigilStatus::FtpReplyBase + 530, "FTP Not Logged In", "FTP Not Logged In"},
+    {VigilStatus::FtpReplyBase + 553, "FTP File Name Not Allowed", "FTP File Name Not Allowed"},
+    {VigilStatus::ProxyError, "The proxy had an error", "Proxy Error"},
+    {VigilStatus::ServerError, "The web server had an error", "Web server error"},
 };
 
 const ProblemReason* reasonFor(int status) {
@@ -66,10 +68,22 @@ int reportedStatus(const Vigil& vigil) {
     return result == 0 && !skipped ? kNotChecked : status;
 }
 
+enum class Section { Changed, Problem, Unchanged };
+
 // A page whose <html> tag came or went shows "No change" until a second check
-// finds it so: the reports say what the list says.
-bool unchanged(int status) {
-    return status == VigilStatus::NoChange || status == VigilStatus::StructureChanged;
+// finds it so: the reports say what the list says. A file looked for and found
+// is told as a change is.
+Section sectionOf(int status) {
+    switch (status) {
+        case VigilStatus::Changed:
+        case VigilStatus::FileFound:
+            return Section::Changed;
+        case VigilStatus::NoChange:
+        case VigilStatus::StructureChanged:
+            return Section::Unchanged;
+        default:
+            return Section::Problem;
+    }
 }
 
 const char* const ruleLine = "---------------------------------\n";
@@ -96,6 +110,24 @@ std::string escapeHtml(const std::string& text) {
 std::string reportText(std::string text) {
     std::replace_if(text.begin(), text.end(), isControlChar, ' ');
     return text;
+}
+
+// Why an item is among the problems, in the report's own form. Every problem
+// has a reason: a status the table does not name is told by its status text, and
+// what its check said (a server's reply) follows the reason.
+std::string problemReason(const Vigil& vigil, int status, bool html) {
+    const std::string detail = status == vigil.status() ? vigil.statusDetail() : std::string();
+    const std::string withDetail = detail.empty() ? std::string() : ": " + detail;
+    const ProblemReason* r = reasonFor(status);
+    if (r) return html ? r->html + escapeHtml(withDetail) + r->lineBreak : r->text + withDetail;
+    std::string text;
+    if (status == VigilStatus::Inactive)
+        text = "Inactive";
+    else if (status >= VigilStatus::FtpReplyBase && status <= VigilStatus::FtpReplyBase + 600)
+        text = "FTP Error " + std::to_string(status - VigilStatus::FtpReplyBase) + withDetail;
+    else
+        text = statusText(status, detail).text();
+    return html ? escapeHtml(text) + "<BR>" : reportText(text);
 }
 
 std::string anchor(const Vigil& vigil) {
@@ -141,18 +173,20 @@ std::string textReport(const std::vector<std::shared_ptr<Vigil>>& vigils) {
     std::string out = "The following sites have changed:\n";
     out += ruleLine;
     for (const auto& v : vigils)
-        if (reportedStatus(*v) == VigilStatus::Changed) out += "  " + reportText(v->description()) + "\n";
+        if (sectionOf(reportedStatus(*v)) == Section::Changed) out += "  " + reportText(v->description()) + "\n";
 
     out += "\nThe following sites had problems:\n";
     out += ruleLine;
-    for (const auto& v : vigils)
-        if (const ProblemReason* r = reasonFor(reportedStatus(*v)))
-            out += "  " + reportText(v->description()) + " - " + r->text + "\n";
+    for (const auto& v : vigils) {
+        const int status = reportedStatus(*v);
+        if (sectionOf(status) == Section::Problem)
+            out += "  " + reportText(v->description()) + " - " + problemReason(*v, status, false) + "\n";
+    }
 
     out += "\nThe following sites did not change:\n";
     out += ruleLine;
     for (const auto& v : vigils)
-        if (unchanged(reportedStatus(*v))) out += "  " + reportText(v->description()) + "\n";
+        if (sectionOf(reportedStatus(*v)) == Section::Unchanged) out += "  " + reportText(v->description()) + "\n";
     return out;
 }
 
@@ -160,19 +194,17 @@ std::string htmlReport(const std::vector<std::shared_ptr<Vigil>>& vigils) {
     std::string out = "<HTML><TITLE>Tervane Results</TITLE><BODY><H1>Tervane Results</H1><HR>";
     out += "<H3>Changed Sites</H3>";
     for (const auto& v : vigils)
-        if (reportedStatus(*v) == VigilStatus::Changed) out += anchor(*v) + "<BR>";
+        if (sectionOf(reportedStatus(*v)) == Section::Changed) out += anchor(*v) + "<BR>";
 
     out += "<BR><HR><H3>Sites That Had Problems</H3>";
     for (const auto& v : vigils) {
         const int status = reportedStatus(*v);
-        if (status == VigilStatus::Changed || unchanged(status)) continue;
-        out += anchor(*v) + " - ";
-        if (const ProblemReason* r = reasonFor(status)) out += r->html;
+        if (sectionOf(status) == Section::Problem) out += anchor(*v) + " - " + problemReason(*v, status, true);
     }
 
     out += "<BR><HR><H3>Sites That Didn't Change</H3>";
     for (const auto& v : vigils)
-        if (unchanged(reportedStatus(*v))) out += anchor(*v) + "<BR>";
+        if (sectionOf(reportedStatus(*v)) == Section::Unchanged) out += anchor(*v) + "<BR>";
     out += "</BODY></HTML>\n";
     return out;
 }

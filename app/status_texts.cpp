@@ -39,6 +39,31 @@ const char* const statusTexts[kStatusTextCount] = {
 
 namespace {
 
+bool isHttpReplyStatus(int status) {
+    return status >= VigilStatus::HttpReplyBase + 400 && status < VigilStatus::HttpReplyBase + 600;
+}
+
+// The statuses whose text is not in the table: what their check said goes into it.
+bool hasOwnText(int status) {
+    using namespace VigilStatus;
+    return isHttpReplyStatus(status) || status == RedirectLoop || status == TooManyRedirects ||
+           status == MovedOutOfReach || status == ListingUnreadable;
+}
+
+std::string ownText(int status, const std::string& detail) {
+    using namespace VigilStatus;
+    switch (status) {
+        case RedirectLoop: return "The page's redirects lead in a circle";
+        case TooManyRedirects: return "The page was redirected too many times";
+        case MovedOutOfReach:
+            return "The page moved to an address Tervane cannot watch" + (detail.empty() ? "" : ": " + detail);
+        case ListingUnreadable: return "The FTP listing could not be read";
+        default: break;
+    }
+    // The code and phrase the server sent; after a load only the stored code is known.
+    return "HTTP error " + (detail.empty() ? std::to_string(status - HttpReplyBase) : detail);
+}
+
 int statusTextIndex(int status) {
     using namespace VigilStatus;
     switch (status) {
@@ -63,12 +88,13 @@ int statusTextIndex(int status) {
 
 }  // namespace
 
-SimpleString statusText(int status) {
+SimpleString statusText(int status, const std::string& detail) {
+    if (hasOwnText(status)) return SimpleString(ownText(status, detail).c_str());
     return SimpleString(statusTexts[statusTextIndex(status)]);
 }
 
 bool showsNoChange(int status) {
-    return statusTextIndex(status) == StatusTextIndex::NoChange;
+    return !hasOwnText(status) && statusTextIndex(status) == StatusTextIndex::NoChange;
 }
 
 int statusIcon(int status) {
@@ -80,12 +106,13 @@ int statusIcon(int status) {
         case FtpReplyBase + 421: case FtpReplyBase + 425: case FtpReplyBase + 426:
         case FtpReplyBase + 450: case FtpReplyBase + 530: case FtpReplyBase + 550:
         case FtpReplyBase + 553:
-        case UnknownError: case ProxyAuthRequired:
+        case UnknownError: case ProxyAuthRequired: case ListingUnreadable:
             return IconId::Error;
         case Unavailable: case HostNotResolved: case BadRequest: case NotFound: case NotAuthorized:
+        case RedirectLoop: case TooManyRedirects: case MovedOutOfReach:
             return IconId::SiteProblem;
         default:
-            return IconId::Normal;
+            return isHttpReplyStatus(status) ? IconId::SiteProblem : IconId::Normal;
     }
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "core/simple_string.h"
 
 // The texts of the Status column and the status line, by index. The status line
@@ -34,8 +36,9 @@ constexpr int Changed = 1236;
 constexpr int SiteProblem = 1237;
 }  // namespace IconId
 
-// The Status column text of a status code.
-SimpleString statusText(int status);
+// The Status column text of a status code, with what the check said beside it
+// (Vigil::statusDetail) where that status shows it.
+SimpleString statusText(int status, const std::string& detail = std::string());
 // True when that text is "No change".
 bool showsNoChange(int status);
 // The status icon of a status code.

@@ -41,7 +41,7 @@ void VigilCnrObject::setIconId(int iconId) {
 
 void VigilCnrObject::refresh() {
     const int status = vigil_->status();
-    setText(StatusColumn, QString::fromLatin1(statusText(status).text()));
+    setText(StatusColumn, QString::fromLatin1(statusText(status, vigil_->statusDetail()).text()));
 
     QString checked, changed;
     {

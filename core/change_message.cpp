@@ -37,10 +37,6 @@ const std::string* firstUsable(const std::vector<std::string>& addresses) {
     return nullptr;
 }
 
-std::string serverText(const std::string& s) {
-    return blankControlChars(s.size() > 300 ? s.substr(0, 300) : s);
-}
-
 std::string sendFailureText(const SmtpClient& client, int32_t result) {
     const std::string where = std::string(client.host()) + " (port " + std::to_string(client.port()) + ")";
     switch (result) {

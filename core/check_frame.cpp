@@ -130,6 +130,7 @@ void Vigil::runCheckFrame() {
     holdRecordForCheck();
     statusBeforeCheck_ = before;
     storeStatus(VigilStatus::Checking);
+    setCheckDetail(std::string());
     if (!batch) reportStatus(VigilStatus::Checking);
 
     const int result = fetchAndCompare();
@@ -139,6 +140,10 @@ void Vigil::runCheckFrame() {
 
     checkSlots().giveBack();
     setLastChecked(time(nullptr));
+    if (copyStored) {
+        std::lock_guard<std::mutex> g(fieldMutex_);
+        statusDetail_ = checkDetail_;
+    }
     storeStatus(copyStored ? result : before);
     releaseRecordAfterCheck();
     if (!copyStored) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/text_utils.h"
+#include "net/protocol_text.h"
 
 namespace {
 
@@ -129,6 +130,16 @@ std::optional<std::string> Vigil::placeholderValue(std::string_view word) const 
 }
 
 void Vigil::check() {}
+
+std::string Vigil::statusDetail() const {
+    std::lock_guard<std::mutex> g(fieldMutex_);
+    return statusDetail_;
+}
+
+void Vigil::setCheckDetail(std::string text) {
+    std::lock_guard<std::mutex> g(fieldMutex_);
+    checkDetail_ = serverText(std::move(text));
+}
 
 void Vigil::setStatus(int status, bool report) {
     int current = status_.load();

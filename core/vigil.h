@@ -24,6 +24,13 @@ constexpr int HostNotResolved = 1041;
 constexpr int Inactive = 1042;
 constexpr int StartWatching = 1043;  // a request only; stored as NoChange
 constexpr int StructureChanged = 1044;
+// A redirect that leads nowhere a check can follow: back to an address it came
+// from, on past the hops a check follows, or to one Tervane cannot fetch.
+constexpr int RedirectLoop = 1046;
+constexpr int TooManyRedirects = 1047;
+constexpr int MovedOutOfReach = 1048;
+// An FTP listing none of whose lines reads as a file, a folder or a total.
+constexpr int ListingUnreadable = 1049;
 constexpr int MovedPermanently = 1074;
 constexpr int NotFound = 1075;
 constexpr int MovedTemporarily = 1076;
@@ -34,6 +41,9 @@ constexpr int NotAuthorized = 1080;
 constexpr int ProxyError = 1082;
 constexpr int ServerError = 1083;
 constexpr int FtpReplyBase = 1124;  // plus the FTP reply code
+// Plus the HTTP reply code (400 to 599) of an error reply that no status above
+// names; apart from the FTP range, so a Web item never reads as an FTP failure.
+constexpr int HttpReplyBase = 2024;
 // Never stored or shown: a check whose copy could not be written here (a full
 // disk, no cache folder) says nothing of the site, which keeps its status.
 constexpr int CopyNotStored = -7;
@@ -178,6 +188,9 @@ public:
     void setPreviousCacheFileName(const std::string& name);
     void setLastChecked(time_t when) { lastChecked_ = when; }
     void setLastChanged(time_t when) { lastChanged_ = when; }
+    // What the last check said beside its status (a server's reply, the address a
+    // page moved to); empty when it said nothing, and after a load.
+    std::string statusDetail() const;
     // The status the running (or the last) check found when it began.
     int statusBeforeCheck() const { return statusBeforeCheck_; }
     // What the last check of this run ended with, before the frame settled the
@@ -210,6 +223,9 @@ protected:
     void adoptCopy(const std::string& fresh);
     // Retires the copies of names, but kept (and under "/debug", any).
     void retireReplaced(const std::vector<std::string>& names, const std::string& kept = std::string());
+    // The detail of the status the running check is about to return (taken
+    // only when the check stores its status).
+    void setCheckDetail(std::string text);
     // Tells, once per reason, that a fetched copy could not be stored here.
     static void reportCopyNotStored();
 
@@ -243,6 +259,8 @@ private:
     std::vector<std::string> emailList_;
     std::string cacheFileName_;
     std::string previousCacheFileName_;
+    std::string statusDetail_;
+    std::string checkDetail_;
     std::atomic<uint16_t> port_;
     std::string host_;
     VigilStatusCallback callback_;

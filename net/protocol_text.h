@@ -17,6 +17,13 @@ inline std::string blankControlChars(std::string text) {
     return text;
 }
 
+// Text a server sent, for a status, a message box or a report: at most 300 bytes,
+// each control character a blank (the reports escape it further).
+inline std::string serverText(std::string text) {
+    if (text.size() > 300) text.resize(300);
+    return blankControlChars(std::move(text));
+}
+
 // Whether text holds a control character (below 0x20, or 0x7F): such a byte in a
 // host, path, selector or login would end a request line or a stored record.
 inline bool hasControlCharacter(std::string_view text) {

@@ -343,13 +343,15 @@ TEST_F(BatchE2e, ProblemsAreReportedAndUnresolvedOrStoppedVigilsSkipped) {
 
     const std::string site = "http://127.0.0.1:" + std::to_string(web.port());
     const std::string expectedText =
-        textReport({}, {"Gone - HTML File Not Found", "Nowhere - Couldn't Resolve Host", "Refused - Not Available"},
+        textReport({},
+                   {"Gone - HTML File Not Found", "Nowhere - Couldn't Resolve Host", "Paused - Inactive",
+                    "Refused - Not Available"},
                    {"Here"});
     const std::string expectedHtml =
         htmlReport("",
                    anchor(site + "/gone.html", "Gone") + " - HTML File Not Found<BR>" +
                        anchor("http://no-such-host.invalid/", "Nowhere") + " - Couldn't Resolve Host<BR>" +
-                       anchor(site + "/here.html", "Paused") + " - " +
+                       anchor(site + "/here.html", "Paused") + " - Inactive<BR>" +
                        anchor("http://127.0.0.1:" + std::to_string(closed) + "/", "Refused") +
                        " - Not Available<br>",
                    anchor(site + "/here.html", "Here") + "<BR>");

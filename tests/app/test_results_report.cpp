@@ -41,6 +41,7 @@ TEST(ResultsReport, TextReportOfEveryStatus) {
               "The following sites have changed:\n"
               "---------------------------------\n"
               "  Alpha\n"
+              "  Found\n"
               "  Bravo\n"
               "\n"
               "The following sites had problems:\n"
@@ -60,6 +61,9 @@ TEST(ResultsReport, TextReportOfEveryStatus) {
               "  BadName - FTP File Name Not Allowed\n"
               "  ProxyErr - Proxy Error\n"
               "  ServerErr - Web server error\n"
+              "  Stopped - Inactive\n"
+              "  Closed426 - FTP Error 426\n"
+              "  Running - Checking...\n"
               "\n"
               "The following sites did not change:\n"
               "---------------------------------\n"
@@ -73,6 +77,7 @@ TEST(ResultsReport, HtmlPageOfEveryStatus) {
               "<HTML><TITLE>Tervane Results</TITLE><BODY><H1>Tervane Results</H1><HR>"
               "<H3>Changed Sites</H3>"
               "<A HREF=\"http://Alpha/\">Alpha</A><BR>"
+              "<A HREF=\"http://Found/\">Found</A><BR>"
               "<A HREF=\"http://Bravo/\">Bravo</A><BR>"
               "<BR><HR><H3>Sites That Had Problems</H3>"
               "<A HREF=\"http://Down/\">Down</A> - Not Available<br>"
@@ -90,16 +95,38 @@ TEST(ResultsReport, HtmlPageOfEveryStatus) {
               "<A HREF=\"http://BadName/\">BadName</A> - FTP File Name Not Allowed<BR>"
               "<A HREF=\"http://ProxyErr/\">ProxyErr</A> - The proxy had an error<BR>"
               "<A HREF=\"http://ServerErr/\">ServerErr</A> - The web server had an error<BR>"
-              // no reason, no line break: the next anchor follows on the same line
-              "<A HREF=\"http://Stopped/\">Stopped</A> - "
-              "<A HREF=\"http://Closed426/\">Closed426</A> - "
-              "<A HREF=\"http://Running/\">Running</A> - "
-              "<A HREF=\"http://Found/\">Found</A> - "
+              // every item with a reason: a stopped one too
+              "<A HREF=\"http://Stopped/\">Stopped</A> - Inactive<BR>"
+              "<A HREF=\"http://Closed426/\">Closed426</A> - FTP Error 426<BR>"
+              "<A HREF=\"http://Running/\">Running</A> - Checking...<BR>"
               "<BR><HR><H3>Sites That Didn't Change</H3>"
               "<A HREF=\"http://Steady/\">Steady</A><BR>"
               "<A HREF=\"http://Shape/\">Shape</A><BR>"
               "<A HREF=\"http://Calm/\">Calm</A><BR>"
               "</BODY></HTML>\n");
+}
+
+// What a check said beside its status follows the reason, escaped and blanked, and
+// a status that the table does not name is told by its own text.
+TEST(ResultsReport, ReasonsCarryWhatTheCheckSaid) {
+    auto busy = std::make_shared<ProbeVigil>(probeParams("Busy", VigilStatus::NoChange), "http://h/");
+    busy->runCheck(VigilStatus::HttpReplyBase + 503, "503 <Service> Unavailable\x1b[2J");
+    auto refused = std::make_shared<ProbeVigil>(probeParams("Refused", VigilStatus::NoChange), "ftp://h/");
+    refused->runCheck(VigilStatus::FtpReplyBase + 425, "500 PORT & co refused");
+    auto reloaded = site("Reloaded", VigilStatus::HttpReplyBase + 410, "http://r/");
+    const Vigils vigils = {busy, refused, reloaded};
+    const std::string text = ResultsReport::textReport(vigils);
+    EXPECT_NE(text.find("  Busy - HTTP error 503 <Service> Unavailable [2J\n"
+                        "  Refused - FTP Couldn't Open Connection: 500 PORT & co refused\n"
+                        "  Reloaded - HTTP error 410\n"),
+              std::string::npos)
+        << text;
+    const std::string page = ResultsReport::htmlReport(vigils);
+    EXPECT_NE(page.find("Busy</A> - HTTP error 503 &lt;Service&gt; Unavailable [2J<BR>"
+                        "<A HREF=\"ftp://h/\">Refused</A> - FTP Couldn't Open Connection: 500 PORT &amp; co "
+                        "refused<BR>"),
+              std::string::npos)
+        << page;
 }
 
 TEST(ResultsReport, EmptySections) {

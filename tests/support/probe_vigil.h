@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "core/check_slots.h"
 #include "core/vigil.h"
 #include "core/vigil_list.h"
 
@@ -13,9 +14,24 @@ public:
         : Vigil(kind, params), url_(std::move(url)) {}
     std::string url() const override { return url_; }
     void write(FILE*) const override {}
+    // A whole check (the frame around it) that ends with result and what it said.
+    void runCheck(int result, std::string detail) {
+        result_ = result;
+        detail_ = std::move(detail);
+        checkSlots().take(1);
+        runCheckFrame();
+    }
+
+protected:
+    int fetchAndCompare() override {
+        setCheckDetail(detail_);
+        return result_;
+    }
 
 private:
     std::string url_;
+    int result_ = VigilStatus::NoChange;
+    std::string detail_;
 };
 
 // Parameters that keep construction away from the cache directory.
