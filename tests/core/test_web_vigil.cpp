@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <mutex>
+
+#include "core/check_slots.h"
 #include "core/text_utils.h"
 #include "core/web_vigil.h"
+#include "support/loopback_server.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -16,10 +21,11 @@ std::unique_ptr<WebVigil> webVigil(const char* host, uint16_t port, const char* 
                                       std::vector<std::string>{"a", "b"}, credentials);
 }
 
-// Stores a reply as the cache file of that name and classifies it.
-int classify(WebVigil& v, const std::string& reply) {
-    ScratchDir::write("cache/00000009.mon", reply);
-    return v.responseCode("cache\\00000009.mon");
+// One check, as a check task runs it: a slot taken first, given back by the check.
+int check(WebVigil& v) {
+    checkSlots().take(10);
+    v.check();
+    return v.status();
 }
 
 }  // namespace
@@ -48,36 +54,47 @@ TEST(WebVigil, CredentialsUrlAndRequestText) {
     EXPECT_EQ(alone->requestText(), "/y HTTP/1.0\r\nUser-Agent: Tervane/2.24\r\nHost: other.test\r\n");
 }
 
+// A check adopts what the reply analysis accepts of a permanent move; the page it
+// moved to is asked at once.
 TEST(WebVigil, RedirectAdoptionTakesWhatTheReplyAnalysisAccepts) {
     ScratchDir dir;
     std::filesystem::create_directory("cache");
-    auto v = webVigil("old.test", 8080, "/dir/page");
+    std::mutex mutex;
+    std::string redirect;  // the answer to /dir/page; any other page is a page
+    LoopbackServer server([&](LoopbackServer::Connection& c) {
+        if (!c.readUntil("\r\n\r\n")) return;
+        std::lock_guard<std::mutex> g(mutex);
+        c.send(c.unread().rfind("GET /dir/page ", 0) == 0 ? redirect : "HTTP/1.0 200 OK\r\n\r\n<html></html>");
+    });
+    const std::string port = std::to_string(server.port());
+    auto v = webVigil("127.0.0.1", server.port(), "/dir/page");
+    auto movedBy = [&](const std::string& reply) {
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            redirect = reply;
+        }
+        v->setHost(std::string("127.0.0.1"));
+        v->setPort(server.port());
+        v->setPath(std::string("/dir/page"));
+        return check(*v);
+    };
 
-    EXPECT_EQ(classify(*v, "HTTP/1.1 302 Found\r\nLocation: http://new.test:8081/x/y\r\n\r\n"), 302);
-    v->applyRedirect();
-    EXPECT_EQ(v->host(), "new.test");
-    EXPECT_EQ(v->port(), 8081);
+    EXPECT_EQ(movedBy("HTTP/1.1 308 Permanent Redirect\r\nLocation: http://localhost:" + port + "/x/y\r\n\r\n"),
+              VigilStatus::NoChange);
+    EXPECT_EQ(v->host(), "localhost");
+    EXPECT_EQ(v->port(), server.port());
     EXPECT_STREQ(v->path().text(), "/x/y");
-    EXPECT_EQ(v->requestText(), "/x/y HTTP/1.0\r\nUser-Agent: Tervane/2.24\r\nHost: new.test\r\n");
+    EXPECT_EQ(v->requestText(), "/x/y HTTP/1.0\r\nUser-Agent: Tervane/2.24\r\nHost: localhost\r\n");
 
-    // Without a port the port is 80; without a path the path is "/".
-    classify(*v, "HTTP/1.0 301 Moved Permanently\r\nlocation: http://third.test\r\n\r\n");
-    v->applyRedirect();
-    EXPECT_EQ(v->url(), "http://third.test/");
+    // A relative target is taken from the page's folder.
+    movedBy("HTTP/1.0 301 Moved Permanently\r\nlocation: next.html\r\n\r\n");
+    EXPECT_EQ(v->url(), "http://127.0.0.1:" + port + "/dir/next.html");
 
-    // A target starting with '/' changes the path only.
-    classify(*v, "HTTP/1.0 302 Moved Temporarily\r\nLocation: /moved/here\r\n\r\n");
-    v->applyRedirect();
-    EXPECT_EQ(v->url(), "http://third.test/moved/here");
-
-    // Other schemes are left alone.
-    classify(*v, "HTTP/1.1 301 Moved Permanently\r\nLocation: https://secure.test/\r\n\r\n");
-    v->applyRedirect();
-    EXPECT_EQ(v->url(), "http://third.test/moved/here");
-
-    // A later reply without a redirect clears a target not yet adopted.
-    classify(*v, "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n\r\n");
-    EXPECT_EQ(classify(*v, "HTTP/1.1 200 OK\r\n\r\n<html></html>"), 200);
-    v->applyRedirect();
-    EXPECT_EQ(v->url(), "http://third.test/moved/here");
+    // A move for this request only, and one to another scheme, leave the address.
+    movedBy("HTTP/1.0 302 Moved Temporarily\r\nLocation: /moved/here\r\n\r\n");
+    EXPECT_EQ(v->url(), "http://127.0.0.1:" + port + "/dir/page");
+    EXPECT_EQ(movedBy("HTTP/1.1 301 Moved Permanently\r\nLocation: https://secure.test/\r\n\r\n"),
+              VigilStatus::MovedOutOfReach);
+    EXPECT_EQ(v->statusDetail(), "https://secure.test/");
+    EXPECT_EQ(v->url(), "http://127.0.0.1:" + port + "/dir/page");
 }
