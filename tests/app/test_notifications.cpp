@@ -180,8 +180,8 @@ TEST(Notifications, FtpErrorBoxWhateverTheFlags) {
 }
 
 // The check follows a moved page itself: the row shows what the page it led to
-// gave, at the new address when it moved for good. A Web server's error reply is
-// shown with its code and opens no FTP box.
+// gave, at the new address when it moved for good, or why it led nowhere. A Web
+// server's error reply is shown with its code and opens no FTP box.
 TEST(Notifications, MovedPageAndWebErrorsShowWhatTheCheckFound) {
     ScratchDir dir;
     std::filesystem::create_directory("cache");
@@ -215,6 +215,7 @@ TEST(Notifications, MovedPageAndWebErrorsShowWhatTheCheckFound) {
     EXPECT_EQ(web->url(), "http://127.0.0.1:" + std::to_string(server.port()) + "/x");
     EXPECT_EQ(checkAndShow("HTTP/1.0 200 OK\r\n\r\n<html>two</html>"), "Changed!");
     EXPECT_EQ(checkAndShow("HTTP/1.1 403 Forbidden\r\n\r\n<html>no</html>"), "HTTP error 403 Forbidden");
+    EXPECT_EQ(checkAndShow("HTTP/1.1 302 Found\r\nLocation: /page\r\n\r\n"), "The page's redirects lead in a circle");
     QCoreApplication::processEvents();
     EXPECT_EQ(f.scratch.traceLines(), Lines{});
 }

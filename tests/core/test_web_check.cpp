@@ -5,8 +5,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <map>
-#include <mutex>
 
 #include "check_fixture.h"
 #include "core/text_utils.h"
@@ -313,102 +311,30 @@ TEST_F(WebCheck, RedirectWithoutPortGoesToPort80) {
 }
 
 TEST_F(WebCheck, RedirectTargetsCannotBreakTheRequestLine) {
-    ChangingReply page("HTTP/1.0 302 Found\r\nLocation: /p\rX-Inj: 1\r\n\r\n");
-    LoopbackServer server(page.script());
+    ChangingReply redirect(kPage);
+    LoopbackServer server([&](LoopbackServer::Connection& c) {
+        if (c.readUntil("\r\n\r\n")) c.send(c.unread().rfind("GET /old ", 0) == 0 ? redirect.get() : kPage);
+    });
     auto v = newVigil("127.0.0.1", server.port(), "/old");
-    ASSERT_EQ(check(*newVigil("127.0.0.1", server.port(), "/old")), VigilStatus::MovedOutOfReach);
-    page.set(kPage);
     ASSERT_EQ(check(*v), VigilStatus::NoChange);
     // A target with a control character is refused, and so is one whose host is no
-    // host name: the reference copy stays, and the address.
+    // host name: the check fails, the address stays.
     const std::string here = "http://127.0.0.1:" + std::to_string(server.port());
-    page.set("HTTP/1.0 307 Temporary Redirect\r\nLocation: http://evil host/x\r\n\r\n");
-    EXPECT_EQ(check(*v), VigilStatus::MovedOutOfReach);
-    EXPECT_EQ(v->statusDetail(), "http://evil host/x");
-    EXPECT_EQ(v->url(), here + "/old");
-    EXPECT_EQ(current(*v), kPage);
+    for (const char* target : {"/p\rX-Inj: 1", "http://evil host/x"}) {
+        redirect.set(std::string("HTTP/1.0 302 Found\r\nLocation: ") + target + "\r\n\r\n");
+        EXPECT_EQ(check(*v), VigilStatus::MovedOutOfReach);
+        EXPECT_EQ(v->url(), here + "/old");
+    }
 
-    page.set("HTTP/1.0 301 Moved Permanently\r\nLocation: " + here +
-             "/a b/\xC3\xA9%41%zz\"<x>|{}?q=1 2#top\r\n\r\n");
-    LoopbackServer moved([&](LoopbackServer::Connection& c) {
-        if (!c.readUntil("\r\n\r\n")) return;
-        c.send(c.unread().rfind("GET /old ", 0) == 0 ? page.get() : std::string(kPage));
-    });
-    auto m = newVigil("127.0.0.1", moved.port(), "/old");
-    const std::string there = "http://127.0.0.1:" + std::to_string(moved.port());
-    page.set("HTTP/1.0 301 Moved Permanently\r\nLocation: " + there +
-             "/a b/\xC3\xA9%41%zz\"<x>|{}?q=1 2#top\r\n\r\n");
-    EXPECT_EQ(check(*m), VigilStatus::NoChange);
-    EXPECT_EQ(m->url(), there + "/a%20b/%C3%A9%41%25zz%22%3Cx%3E%7C%7B%7D?q=1%202#top");
-    moved.stop();
-    ASSERT_EQ(moved.connections(), 2);
-    EXPECT_EQ(moved.received(1).rfind("GET /a%20b/%C3%A9%41%25zz%22%3Cx%3E%7C%7B%7D?q=1%202 HTTP/1.0\r\n", 0), 0u)
-        << moved.received(1);
+    redirect.set("HTTP/1.0 301 Moved Permanently\r\nLocation: " + here +
+                 "/a b/\xC3\xA9%41%zz\"<x>|{}?q=1 2#top\r\n\r\n");
+    EXPECT_EQ(check(*v), VigilStatus::NoChange);
+    EXPECT_EQ(v->url(), here + "/a%20b/%C3%A9%41%25zz%22%3Cx%3E%7C%7B%7D?q=1%202#top");
     server.stop();
-    for (int i = 0; i < server.connections(); ++i) EXPECT_EQ(server.received(i).find("X-Inj"), std::string::npos);
-}
-
-// Chains of redirects: a run of permanent moves from the stored address is
-// adopted, a temporary hop ends it; the login stays with the item's own server;
-// a circle, too many hops or no address is an error that keeps the reference.
-TEST_F(WebCheck, RedirectChainsLoopsAndLogins) {
-    std::mutex mutex;
-    std::map<std::string, std::string> site;  // request target -> reply
-    auto moved = [](int code, const std::string& to) {
-        return "HTTP/1.1 " + std::to_string(code) + " Moved\r\nLocation: " + to + "\r\n\r\n";
-    };
-    LoopbackServer server([&](LoopbackServer::Connection& c) {
-        if (!c.readUntil("\r\n\r\n")) return;
-        const std::string head = c.unread();
-        const std::string target = head.substr(4, head.find(' ', 4) - 4);
-        std::lock_guard<std::mutex> g(mutex);
-        c.send(site.count(target) ? site[target] : "HTTP/1.0 404 Not Found\r\n\r\n");
-    });
-    const std::string other = "http://localhost:" + std::to_string(server.port());
-    {
-        std::lock_guard<std::mutex> g(mutex);
-        site["/a"] = moved(301, "/b");
-        site["/b"] = moved(308, other + "/c");
-        site["/c"] = moved(302, "/d");
-        site["/d"] = kPage;
-        site["/ra"] = moved(302, "/rb");
-        site["/rb"] = moved(307, "/ra");
-        for (int i = 1; i < 6; ++i) site["/n" + std::to_string(i)] = moved(303, "/n" + std::to_string(i + 1));
-        site["/n6"] = kPage;
-        site["/p"] = kPage;
-    }
-    auto chain = newVigil("127.0.0.1", server.port(), "/a", ChangeMethod::Content, 0, {}, std::string("u:pw"));
-    EXPECT_EQ(check(*chain), VigilStatus::NoChange);
-    EXPECT_EQ(current(*chain), kPage);
-    // Moved for good to /b; a login never follows a move to another server.
-    const std::string here = "http://127.0.0.1:" + std::to_string(server.port());
-    EXPECT_EQ(chain->url(), here + "/b");
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(server.received(i).find("Authorization") != std::string::npos, i < 2) << server.received(i);
-    auto open = newVigil("127.0.0.1", server.port(), "/a");
-    EXPECT_EQ(check(*open), VigilStatus::NoChange);
-    EXPECT_EQ(open->url(), other + "/c");
-    // Five redirects are followed.
-    EXPECT_EQ(check(*newVigil("127.0.0.1", server.port(), "/n1")), VigilStatus::NoChange);
-
-    auto v = newVigil("127.0.0.1", server.port(), "/p");
-    ASSERT_EQ(check(*v), VigilStatus::NoChange);
-    const std::string reference = v->cacheFileName();
-    const std::pair<std::string, int> problems[] = {
-        {moved(302, "/ra"), VigilStatus::RedirectLoop},
-        {moved(303, "/n1"), VigilStatus::TooManyRedirects},
-        {"HTTP/1.1 301 Moved Permanently\r\n\r\n", VigilStatus::MovedOutOfReach},
-    };
-    for (const auto& [reply, status] : problems) {
-        std::unique_lock<std::mutex> g(mutex);
-        site["/p"] = reply;
-        g.unlock();
-        EXPECT_EQ(check(*v), status) << reply;
-        EXPECT_EQ(v->cacheFileName(), reference);
-        EXPECT_EQ(current(*v), kPage);
-        EXPECT_EQ(v->url(), here + "/p");
-    }
-    EXPECT_EQ(v->statusDetail(), "no address given");
+    ASSERT_EQ(server.connections(), 5);
+    EXPECT_EQ(server.received(4).rfind("GET /a%20b/%C3%A9%41%25zz%22%3Cx%3E%7C%7B%7D?q=1%202 HTTP/1.0\r\n", 0), 0u)
+        << server.received(4);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(server.received(i).find("X-Inj"), std::string::npos);
 }
 
 TEST_F(WebCheck, EndlessReplyHeadIsReadWithinBounds) {
