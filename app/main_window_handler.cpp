@@ -19,7 +19,6 @@
 #include "core/vigil.h"
 #include "core/vigil_list.h"
 #include "core/vigil_store.h"
-#include "core/web_vigil.h"
 #include "platform/message_box.h"
 #include "platform/thread.h"
 
@@ -32,24 +31,23 @@ constexpr int kTicksBetweenSaves = 6;  // two minutes
 // goes only once a saved list no longer names it).
 constexpr int kResultSaveGapMs = 5000;
 
-// A check that posted a moved page releases the Vigil's lock right after; a
-// longer wait means another check has begun, which reports the page again.
-constexpr int kMovedPageLockWaitMs = 1000;
-
 // Set while a SaveVigils event waits in the queue: one save serves every
 // change made before it runs.
 std::atomic<bool> savePosted{false};
 
-// Statuses whose event only refreshes the row.
+// Statuses whose event only refreshes the row. A check follows a moved page
+// itself (and stores a permanent move), so a move is shown as any status is.
 bool refreshesOnly(int id) {
     using namespace VigilStatus;
     switch (id) {
         case NoChange: case Checking: case Unavailable: case UnknownError: case HostNotResolved:
         case Inactive: case StructureChanged: case NotFound: case BadRequest: case ProxyAuthRequired:
-        case NotAuthorized: case ProxyError: case ServerError:
+        case NotAuthorized: case ProxyError: case ServerError: case MovedPermanently: case MovedTemporarily:
+        case RedirectLoop: case TooManyRedirects: case MovedOutOfReach:
             return true;
         default:
-            return false;
+            // A Web server's error reply, apart from the FTP range: no FTP error box.
+            return id >= HttpReplyBase + 400 && id < HttpReplyBase + 600;
     }
 }
 
@@ -143,10 +141,6 @@ bool MainWindowHandler::dispatchHandlerEvent(int id, long param1, long /*param2*
         case MainWindowEvent::View:
             viewCursoredRow();
             return true;
-        case VigilStatus::MovedPermanently:
-        case VigilStatus::MovedTemporarily:
-            movedPage(static_cast<int>(param1));
-            return false;
         default:
             break;
     }
@@ -225,17 +219,6 @@ void MainWindowHandler::statusChanged(int status, int identifier) {
     } else if (Notifications::isFtpFailure(status)) {
         Notifications::showFtpError(*vigil, status, window_);
     }
-}
-
-void MainWindowHandler::movedPage(int identifier) {
-    std::shared_ptr<Vigil> vigil = vigilList().find(identifier);
-    if (!vigil) return;
-    OwnedMutex& lock = vigil->checkLock();
-    if (lock.lock(kMovedPageLockWaitMs) != 0) return;
-    if (auto* web = dynamic_cast<WebVigil*>(vigil.get())) web->applyRedirect();
-    lock.unlock();
-    resultArrived();
-    window_->refreshVigilRecord(identifier);
 }
 
 void MainWindowHandler::addRow(long position) {

@@ -26,7 +26,6 @@ private:
     void timerTick();
     // A status event: the Vigil's row, then what the status asks for.
     void statusChanged(int status, int identifier);
-    void movedPage(int identifier);
     void addRow(long position);
     void viewCursoredRow();
 

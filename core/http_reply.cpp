@@ -11,6 +11,7 @@
 
 #include "core/http_date.h"
 #include "core/text_utils.h"
+#include "core/vigil.h"
 #include "net/protocol_text.h"
 #include "platform/ascii_text.h"
 #include "platform/time_convert.h"
@@ -63,18 +64,25 @@ std::string encodeTargetPath(std::string_view path) {
     return out;
 }
 
-// A stored path goes out as it was entered, but for control bytes: from an edited
-// or imported vigil.dat a CR or LF would end the request line and start headers.
-std::string encodeControlBytes(std::string_view path) {
+// A stored path goes out as it was entered, but for blanks, which end the
+// request's target, and control bytes: from an edited or imported vigil.dat a CR
+// or LF would end the request line and start headers.
+std::string encodeStoredPath(std::string_view path) {
     std::string out;
     out.reserve(path.size());
     for (char c : path) {
-        if (isControlChar(c))
+        if (c == ' ' || isControlChar(c))
             appendEscaped(out, c);
         else
             out += c;
     }
     return out;
+}
+
+// The Host header's value: HTTP wants the port named unless it is 80, and servers
+// build their redirects from it.
+std::string hostField(const std::string& host, uint16_t port) {
+    return port == 80 ? host : host + ":" + std::to_string(port);
 }
 
 time_t localTimeOf(struct tm* fields) {
@@ -134,15 +142,16 @@ std::string httpDate(time_t when) {
 HttpRequest buildHttpRequest(const HttpRequestInputs& in) {
     HttpRequest out;
     std::string head;
-    const std::string path = encodeControlBytes(in.path);
+    const std::string path = encodeStoredPath(in.path);
+    const std::string host = hostField(in.host, in.port);
     if (in.useProxy) {
-        head = webUrl(in.host, in.port, path) + " HTTP/1.0\r\n" + kUserAgent + "Host: " + in.host +
+        head = webUrl(in.host, in.port, path) + " HTTP/1.0\r\n" + kUserAgent + "Host: " + host +
                "\r\nPragma:no-cache\r\n";
         if (in.proxyNeedsAuth) head += "Proxy-authorization: Basic " + in.proxyAuthorization + "\r\n";
         out.connectHost = in.proxyHost;
         out.connectPort = in.proxyPort;
     } else {
-        head = webRequestHead(path, in.host);
+        head = webRequestHead(path, host);
         out.connectHost = in.host;
         out.connectPort = in.port;
     }
@@ -204,42 +213,22 @@ bool readReplyHead(const char* path, ReplyHead& head) {
 }
 
 ReplyClass classifyReply(const ReplyHead& head) {
-    struct Phrase {
-        const char* text;
-        int code;
-        bool statusLineOnly;  // a bare number would also match header values
-    };
-    static const Phrase phrases[] = {
-        {"200 ok", ReplyOk, false},
-        {"404 not found", ReplyNotFound, false},
-        {"404 object not found", ReplyNotFound, false},
-        {"404 file not found", ReplyNotFound, false},
-        {" 404", ReplyNotFound, true},
-        {"400 bad request", ReplyBadRequest, false},
-        {"401 unauthorized", ReplyUnauthorized, false},
-        {"401 access denied", ReplyUnauthorized, false},
-        {"407 Proxy", ReplyProxyAuthRequired, false},
-        {"301 moved permanently", ReplyMovedPermanently, false},
-        {"302 moved temporarily", ReplyMovedTemporarily, false},
-        {"302 found", ReplyMovedTemporarily, false},
-        {"302 object moved", ReplyMovedTemporarily, false},
-        {"302 moved", ReplyMovedTemporarily, false},
-        {"500 error from proxy", ReplyProxyError, false},
-        {"502 bad gateway", ReplyServerError, false},
-        {"501 not implemented", ReplyServerError, false},
-        {"503 service unavailable", ReplyServerError, false},
-        {"[Error=0][Microsoft][ODBC Driver Manager]", ReplyServerError, false},
-    };
     ReplyClass result;
-    for (size_t i = 0; i < head.lines.size(); ++i) {
-        for (const Phrase& p : phrases) {
-            if (p.statusLineOnly && i != 0) continue;
-            if (findNoCase(head.lines[i], p.text) == std::string_view::npos) continue;
-            result.code = p.code;
-            if (p.code == ReplyMovedPermanently || p.code == ReplyMovedTemporarily)
-                result.location = headerValue(head, "Location");
-            return result;
-        }
+    if (head.lines.empty()) return result;
+    const std::string_view statusLine = head.lines[0];
+    result.code = statusLineCode(statusLine);
+    if (redirectOf(result.code) != Redirect::None) {
+        result.location = headerValue(head, "Location");
+    } else if (result.code < 400) {
+        for (const std::string& line : head.lines)
+            if (findNoCase(line, "[Error=0][Microsoft][ODBC Driver Manager]") != std::string_view::npos) {
+                result.code = 502;
+                return result;
+            }
+    }
+    if (result.code != 0) {
+        const size_t at = statusLine.find(' ');
+        result.said = std::string(trimmed(statusLine.substr(at)));
     }
     return result;
 }
@@ -250,18 +239,25 @@ ReplyClass classifyReplyFile(const char* path) {
     return classifyReply(head);
 }
 
-int replyCodeStatus(int code) {
+Redirect redirectOf(int code) {
     switch (code) {
-        case ReplyProxyError: return 1082;
-        case ReplyServerError: return 1083;
-        case ReplyNotFound: return 1075;
-        case ReplyUnauthorized: return 1080;
-        case ReplyBadRequest: return 1078;
-        case ReplyProxyAuthRequired: return 1079;
-        case ReplyMovedPermanently: return 1074;
-        case ReplyMovedTemporarily: return 1076;
-        default: return 0;
+        case 301: case 308: return Redirect::Permanent;
+        case 302: case 303: case 307: return Redirect::Temporary;
+        default: return Redirect::None;
     }
+}
+
+int replyCodeStatus(int code, bool viaProxy) {
+    switch (code) {
+        case 400: return VigilStatus::BadRequest;
+        case 401: return VigilStatus::NotAuthorized;
+        case 404: return VigilStatus::NotFound;
+        case 407: return VigilStatus::ProxyAuthRequired;
+        case 500: return viaProxy ? VigilStatus::ProxyError : VigilStatus::HttpReplyBase + code;
+        case 501: case 502: case 503: return VigilStatus::ServerError;
+        default: break;
+    }
+    return code >= 400 && code <= 599 ? VigilStatus::HttpReplyBase + code : 0;
 }
 
 bool isNotModified(const ReplyHead& head) {

@@ -48,8 +48,9 @@ std::string webUrl(const std::string& host, uint16_t port, const std::string& pa
 // "Thu, 01 Jan 1970 00:00:00 GMT".
 std::string httpDate(time_t when);
 
-// The whole GET request for the direct or the proxy road. Control bytes of the
-// path go out percent-encoded; the caller refuses a host that holds one.
+// The whole GET request for the direct or the proxy road. Blanks and control
+// bytes of the path go out percent-encoded; the caller refuses a host that holds a
+// control byte. The Host header names the port when it is not 80.
 HttpRequest buildHttpRequest(const HttpRequestInputs& in);
 
 // ---- Reply ----
@@ -59,33 +60,31 @@ HttpRequest buildHttpRequest(const HttpRequestInputs& in);
 // Reads only as much of the file as the head needs. False when it cannot be read.
 bool readReplyHead(const char* path, ReplyHead& head);
 
-// Result codes of classifyReply.
-enum ReplyCode {
-    ReplyUnclassified = 0,
-    ReplyOk = 200,
-    ReplyMovedPermanently = 301,
-    ReplyMovedTemporarily = 302,
-    ReplyBadRequest = 400,
-    ReplyUnauthorized = 401,
-    ReplyNotFound = 404,
-    ReplyProxyAuthRequired = 407,
-    ReplyProxyError = 500,
-    ReplyServerError = 502,
-};
-
+// What a reply says of its page, read from its status line's code whatever its
+// phrase.
 struct ReplyClass {
-    int code = ReplyUnclassified;
-    std::optional<std::string> location;  // only for 301 and 302 with a Location header
+    int code = 0;  // the status line's code; 0 without one
+    // The status line from its code on ("503 Service Unavailable"): what the server
+    // said, for the status detail. Empty where the code does not decide.
+    std::string said;
+    std::optional<std::string> location;  // a redirect's Location header
 };
 
-// Searches the status line and the header lines, in order, for the fixed status
-// phrases (any case); the first line holding one decides.
+// Reads the status line's code; the error page of a database gateway (its line
+// among the headers of any other reply) reads as 502.
 ReplyClass classifyReply(const ReplyHead& head);
 // A file that cannot be read gives code 0 and no location.
 ReplyClass classifyReplyFile(const char* path);
 
-// The Vigil status a classification maps to (1074 ... 1083), or 0 for 200 and 0.
-int replyCodeStatus(int code);
+// How a redirect moves its page: 301 and 308 for good, 302, 303 and 307 for
+// this request only.
+enum class Redirect { None, Permanent, Temporary };
+Redirect redirectOf(int code);
+
+// The Vigil status of an error reply: 400, 401, 404 and 407 their own, 501 to 503
+// ServerError, 500 ProxyError when the request went through the proxy, any other
+// 4xx or 5xx HttpReplyBase + code. 0 for every other code.
+int replyCodeStatus(int code, bool viaProxy);
 
 // True when the server said the copy is current: status 304, a "304 use local copy"
 // line, or no body. A file that cannot be read counts as not modified.

@@ -81,10 +81,12 @@ bool knownStatus(long code) {
     case VigilStatus::NotFound: case VigilStatus::MovedTemporarily: case VigilStatus::FileFound:
     case VigilStatus::BadRequest: case VigilStatus::ProxyAuthRequired:
     case VigilStatus::NotAuthorized: case VigilStatus::ProxyError: case VigilStatus::ServerError:
+    case VigilStatus::RedirectLoop: case VigilStatus::TooManyRedirects: case VigilStatus::MovedOutOfReach:
         return true;
     default:
-        // FTP failures: 1124 + a reply code from 400 to 599.
-        return code >= VigilStatus::FtpReplyBase + 400 && code <= VigilStatus::FtpReplyBase + 599;
+        // FTP failures: 1124 + a reply code from 400 to 599; Web error replies: 2024 + their code.
+        return (code >= VigilStatus::FtpReplyBase + 400 && code <= VigilStatus::FtpReplyBase + 599) ||
+               (code >= VigilStatus::HttpReplyBase + 400 && code <= VigilStatus::HttpReplyBase + 599);
     }
 }
 

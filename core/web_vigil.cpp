@@ -1,5 +1,6 @@
 #include "core/web_vigil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -11,12 +12,24 @@
 #include "core/text_utils.h"
 #include "net/protocol_text.h"
 #include "net/tcp_client.h"
+#include "platform/ascii_text.h"
 #include "platform/files.h"
 
 namespace {
 
 // How often a check whose server was busy tries for a check slot again.
 constexpr int kSlotRetakePollMs = 100;
+
+// Redirects one check follows to reach its page.
+constexpr int kMaxRedirects = 5;
+
+bool sameServer(const WebLocation& a, const WebLocation& b) {
+    return a.port == b.port && equalsNoCase(a.host, b.host);
+}
+
+bool sameLocation(const WebLocation& a, const WebLocation& b) {
+    return sameServer(a, b) && a.path == b.path;
+}
 
 // A login is sent whenever its user or its password is given ("user:", ":pw"),
 // as the record keeps it; one with neither is no login.
@@ -82,21 +95,6 @@ void WebVigil::setIgnoreTokens(const std::vector<std::string>& tokens) {
     ignoreTokens_ = tokens;
 }
 
-void WebVigil::applyRedirect() {
-    std::optional<std::string> target;
-    {
-        std::lock_guard<std::mutex> g(fieldLock());
-        target.swap(redirectTarget_);
-    }
-    if (!target) return;
-    const std::optional<WebLocation> next =
-        resolveRedirect(*target, WebLocation{host(), port(), path().text()});
-    if (!next) return;  // another scheme, or nothing usable
-    setHost(next->host);
-    setPort(next->port);
-    setPath(next->path);
-}
-
 SimpleString WebVigil::path() const {
     return guardedCopy(path_);
 }
@@ -139,13 +137,6 @@ bool WebVigil::isNotModified(const std::string& file) const {
     return isNotModifiedFile(localPath(file).c_str());
 }
 
-int WebVigil::responseCode(const std::string& file) {
-    ReplyClass reply = classifyReplyFile(localPath(file).c_str());
-    std::lock_guard<std::mutex> g(fieldLock());
-    redirectTarget_ = std::move(reply.location);
-    return reply.code;
-}
-
 void WebVigil::detectMethod(const std::string& file) {
     const int method = detectChangeMethodFile(localPath(file).c_str());
     if (method < 0) return;  // nothing readable: keep what we had
@@ -185,44 +176,25 @@ WebVigil::Reply WebVigil::httpGet() {
     reply.file = takeNewCacheName();
 
     HttpRequestInputs in;
-    in.host = host();
-    in.port = port();
-    in.path = path().text();
-    in.basicCredentials = basicCredentials().value_or("");
     // Asked by the server's own clock: a date of this machine's (a check that
     // failed, a change in the same second, a clock running ahead) would hide a
     // change for good. Without a reference copy, or one whose date cannot vouch
     // for it, the whole page is asked for and the comparison decides.
     if (!reply.first) in.ifModifiedSince = modifiedSinceText(localPath(previousCacheFileName()).c_str());
     reply.askedSince = !in.ifModifiedSince.empty();
-    const SettingsValues settings = ProgramSettings::snapshot();
-    in.useProxy = settings.useHttpProxy;
-    in.proxyHost = settings.httpProxyHost;
-    in.proxyPort = settings.httpProxyPort;
-    in.proxyNeedsAuth = settings.httpProxyNeeds;
-    in.proxyAuthorization = settings.proxyAuthorization;
-    const HttpRequest request = buildHttpRequest(in);
-
-    // Requests to one server run one at a time: while this one waits its turn, its
-    // check slot goes to a check of another server.
-    const EndpointWait wait{[] { checkSlots().giveBack(); }, [] { checkSlots().take(kSlotRetakePollMs); }};
-    const int32_t got = pooledTcpRequest(webPool(), request.connectHost.c_str(), request.connectPort,
-                                         request.text.c_str(), reply.file.c_str(), ReplyEnd::HttpLength,
-                                         settings.usableTimeOutMs(), &wait);
-    if (got <= 0) {
-        removeFile(reply.file);
-        reply.status = got == TcpFileFailed                      ? VigilStatus::CopyNotStored
-                       : got == TcpUnresolved   ? VigilStatus::HostNotResolved
-                                                : VigilStatus::Unavailable;
-        return reply;
-    }
+    ReplyClass said;
+    if (!fetchFollowing(reply, in, said)) return reply;
     reply.received = true;
 
-    // An error page or a redirect is no copy of the page.
-    const int mapped = replyCodeStatus(responseCode(reply.file));
+    // An error page is no copy of the page.
+    const int mapped = replyCodeStatus(said.code, in.useProxy);
     if (mapped != 0) {
         reply.status = mapped;
         reply.mapped = true;
+        // The statuses that stand for more than one reply keep the server's words.
+        if (mapped == VigilStatus::ProxyError || mapped == VigilStatus::ServerError ||
+            mapped > VigilStatus::HttpReplyBase)
+            setCheckDetail(said.said);
         return reply;
     }
     if (reply.first) {
@@ -256,6 +228,77 @@ WebVigil::Reply WebVigil::httpGet() {
             break;
     }
     return reply;
+}
+
+bool WebVigil::fetchFollowing(Reply& reply, HttpRequestInputs& in, ReplyClass& said) {
+    const SettingsValues settings = ProgramSettings::snapshot();
+    in.useProxy = settings.useHttpProxy;
+    in.proxyHost = settings.httpProxyHost;
+    in.proxyPort = settings.httpProxyPort;
+    in.proxyNeedsAuth = settings.httpProxyNeeds;
+    in.proxyAuthorization = settings.proxyAuthorization;
+    const std::string login = basicCredentials().value_or("");
+    const WebLocation start{host(), port(), path().text()};
+    WebLocation at = start;
+    std::vector<WebLocation> visited{start};
+    // Where an unbroken run of permanent moves from the stored address led.
+    std::optional<WebLocation> movedTo;
+    bool permanent = true;
+
+    // Requests to one server run one at a time: while this one waits its turn, its
+    // check slot goes to a check of another server.
+    const EndpointWait wait{[] { checkSlots().giveBack(); }, [] { checkSlots().take(kSlotRetakePollMs); }};
+    for (int hop = 0;; ++hop) {
+        in.host = at.host;
+        in.port = at.port;
+        in.path = at.path;
+        // The item's login is for its own server: a redirect may name any other.
+        in.basicCredentials = sameServer(at, start) ? login : std::string();
+        const HttpRequest request = buildHttpRequest(in);
+        const int32_t got = pooledTcpRequest(webPool(), request.connectHost.c_str(), request.connectPort,
+                                             request.text.c_str(), reply.file.c_str(), ReplyEnd::HttpLength,
+                                             settings.usableTimeOutMs(), &wait);
+        if (got <= 0) {
+            removeFile(reply.file);
+            // Only the item's own host (or the proxy's) unresolved is the item's status.
+            reply.status = got == TcpFileFailed                 ? VigilStatus::CopyNotStored
+                           : got == TcpUnresolved && hop == 0 ? VigilStatus::HostNotResolved
+                                                              : VigilStatus::Unavailable;
+            return false;
+        }
+        said = classifyReplyFile(localPath(reply.file).c_str());
+        const Redirect redirect = redirectOf(said.code);
+        if (redirect == Redirect::None) break;
+        removeFile(reply.file);  // the next hop's reply goes into the same file
+        const std::optional<WebLocation> next =
+            said.location ? resolveRedirect(*said.location, at) : std::nullopt;
+        if (!next) {
+            reply.status = VigilStatus::MovedOutOfReach;
+            setCheckDetail(said.location.value_or("no address given"));
+            return false;
+        }
+        if (std::any_of(visited.begin(), visited.end(),
+                        [&next](const WebLocation& seen) { return sameLocation(seen, *next); })) {
+            reply.status = VigilStatus::RedirectLoop;
+            return false;
+        }
+        if (hop >= kMaxRedirects) {
+            reply.status = VigilStatus::TooManyRedirects;
+            return false;
+        }
+        permanent = permanent && redirect == Redirect::Permanent;
+        // A login never goes with a stored address to another server.
+        if (permanent && (login.empty() || sameServer(*next, start))) movedTo = next;
+        visited.push_back(*next);
+        at = *next;
+    }
+    // A page moved for good is watched at its new address.
+    if (movedTo) {
+        setHost(movedTo->host);
+        setPort(movedTo->port);
+        setPath(movedTo->path);
+    }
+    return true;
 }
 
 void WebVigil::settle(const Reply& reply) {

@@ -20,6 +20,9 @@ constexpr int LastModified = 1;
 constexpr int Expires = 2;
 }  // namespace ChangeMethod
 
+struct HttpRequestInputs;
+struct ReplyClass;
+
 // Watches one HTTP page.
 class WebVigil : public Vigil {
 public:
@@ -40,9 +43,6 @@ public:
     // "user:password"; "" or ":" is no login.
     void setCredentials(const SimpleString& userColonPassword);
     void setIgnoreTokens(const std::vector<std::string>& tokens);
-    // Adopts the Location kept by the last reply classification (window thread,
-    // under the Vigil's lock).
-    void applyRedirect();
 
     SimpleString path() const;
     SimpleString user() const;
@@ -56,7 +56,6 @@ public:
 
     // Steps of the check, kept public for the tests.
     bool isNotModified(const std::string& file) const;
-    int responseCode(const std::string& file);
     void detectMethod(const std::string& file);
     time_t lastModifiedTime(const std::string& file) const;
     time_t expiresTime(const std::string& file) const;
@@ -78,8 +77,12 @@ private:
         bool adopt = false;     // it becomes the current copy and the reference
         std::string file;
     };
-    // The request, the fetch and the first decision on the reply.
+    // The request, the fetch (following redirects to the page) and the first
+    // decision on the reply.
     Reply httpGet();
+    // Fetches the page into reply.file, following its redirects; false, with
+    // reply.status set, when no reply of the page itself came.
+    bool fetchFollowing(Reply& reply, HttpRequestInputs& in, ReplyClass& said);
     // Adopts the reply or deletes it.
     void settle(const Reply& reply);
 
@@ -87,7 +90,6 @@ private:
     SimpleString password_;
     std::string requestText_;
     SimpleString path_;
-    std::optional<std::string> redirectTarget_;
     std::optional<std::string> basicCredentials_;
     int changeMethod_;
     time_t expires_;

@@ -394,6 +394,87 @@ TEST_F(BatchE2e, ProblemsAreReportedAndUnresolvedOrStoppedVigilsSkipped) {
     EXPECT_EQ(cacheFiles(), (std::set<std::string>{second[0].cacheName(), "cache\\00000042.mon"}));
 }
 
+// lighttpd's redirects of each kind: the page a redirect names decides, and only a
+// permanent move is stored (its folder redirect names the Host it was asked
+// with); a redirect that leads nowhere watchable, and an error reply, are
+// problems with their reasons.
+TEST_F(BatchE2e, RedirectsLeadToThePageTheyName) {
+    auto redirect = [](const std::string& from, const std::string& to, const std::string& code) {
+        return "$HTTP[\"url\"] =~ \"^" + from + "$\" { url.redirect = (\"\" => \"" + to +
+               "\") url.redirect-code = " + code + " }\n";
+    };
+    Lighttpd web;
+    if (!web.start(redirect("/r303", "/target.html", "303") + redirect("/r307", "/target.html", "307") +
+                   redirect("/r308", "/target.html", "308") + redirect("/ra", "/rb", "302") +
+                   redirect("/rb", "/ra", "302") + redirect("/secure", "https://127.0.0.1/", "301") +
+                   redirect("/docs", "${url.scheme}://${url.authority}/docs/", "301") +
+                   "$HTTP[\"url\"] =~ \"^/private\" { url.access-deny = (\"\") }\n"
+                   "index-file.names = (\"index.html\")\n"))
+        GTEST_SKIP() << "lighttpd did not start";
+    std::filesystem::create_directories(web.www("docs"));
+    ASSERT_TRUE(writeWholeFile(web.www("target.html"), "<html><body>Price 10</body></html>\n"));
+    ASSERT_TRUE(writeWholeFile(web.www("docs/index.html"), "<html><body>Docs one</body></html>\n"));
+    ASSERT_TRUE(writeWholeFile(web.www("private.html"), "<html><body>Mine</body></html>\n"));
+    const uint16_t port = web.port();
+    writeVigils({webLine("See other", port, "/r303"), webLine("Temporary", port, "/r307"),
+                 webLine("Permanent", port, "/r308"), webLine("Docs", port, "/docs"), webLine("Circle", port, "/ra"),
+                 webLine("Secure", port, "/secure"), webLine("Private", port, "/private.html")});
+    const std::vector<std::string> problems = {
+        "Circle - The page's redirects lead in a circle",
+        "Secure - The page moved to an address Tervane cannot watch: https://127.0.0.1/",
+        "Private - HTTP error 403 Forbidden"};
+    run();
+    EXPECT_EQ(textReportFile(), textReport({}, problems, {"See other", "Temporary", "Permanent", "Docs"}));
+    EXPECT_NE(htmlReportFile().find("Secure</A> - The page moved to an address Tervane cannot watch: "
+                                    "https://127.0.0.1/<BR>"),
+              std::string::npos)
+        << htmlReportFile();
+    std::vector<std::string> paths;
+    time_t checked = 0;
+    for (const Record& r : saved()) {
+        EXPECT_EQ(r.fields.at(4), std::to_string(port)) << r.description();
+        paths.push_back(r.fields.at(5));
+        checked = std::max<time_t>(checked, r.lastChecked());
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"/r303", "/r307", "/target.html", "/docs/", "/ra", "/secure",
+                                               "/private.html"}));
+
+    ASSERT_TRUE(writeWholeFile(web.www("target.html"), "<html><body>Price 55</body></html>\n"));
+    ASSERT_TRUE(writeWholeFile(web.www("docs/index.html"), "<html><body>Docs two</body></html>\n"));
+    sleepPastSecond(checked);
+    run();
+    EXPECT_EQ(textReportFile(), textReport({"See other", "Temporary", "Permanent", "Docs"}, problems, {}));
+}
+
+// nginx's maintenance switch (503 while a file is there) is a problem for the run
+// that meets it, never a change; a blank in a stored path goes out as %20.
+TEST_F(BatchE2e, ErrorRepliesAreProblemsNeverChanges) {
+    Nginx web;
+    if (!web.start("    location = /shop.html { if (-f $document_root/maintenance) { return 503; } }\n"))
+        GTEST_SKIP() << "nginx did not start: " << web.log();
+    ASSERT_TRUE(writeWholeFile(web.www("shop.html"), "<html><body>Price 10</body></html>\n"));
+    ASSERT_TRUE(writeWholeFile(web.www("a b.html"), "<html><body>Blank</body></html>\n"));
+    writeVigils({webLine("Shop", web.port(), "/shop.html"), webLine("Blank", web.port(), "/a b.html")});
+    run();
+    EXPECT_EQ(textReportFile(), textReport({}, {}, {"Shop", "Blank"}));
+
+    ASSERT_TRUE(writeWholeFile(web.www("maintenance"), ""));
+    run();
+    EXPECT_EQ(textReportFile(),
+              textReport({}, {"Shop - Web server error: 503 Service Temporarily Unavailable"}, {"Blank"}));
+    EXPECT_NE(htmlReportFile().find(" - The web server had an error: 503 Service Temporarily Unavailable<BR>"),
+              std::string::npos)
+        << htmlReportFile();
+
+    std::filesystem::remove(web.www("maintenance"));
+    run();
+    EXPECT_EQ(textReportFile(), textReport({}, {}, {"Shop", "Blank"}));
+    const std::vector<Record> after = saved();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].lastChanged(), 0);
+    EXPECT_EQ(after[1].fields.at(5), "/a b.html");  // kept as the user wrote it
+}
+
 TEST_F(BatchE2e, ChangeMailOnlyForTheChangedVigil) {
     SmtpSink sink;
     if (!sink.start()) GTEST_SKIP() << "the SMTP sink did not start: " << sink.log();

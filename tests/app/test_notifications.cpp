@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QWindow>
 #include <filesystem>
-#include <future>
+#include <mutex>
 #include <thread>
 
 #include "support/scratch_dir.h"
@@ -17,6 +17,7 @@
 #include "core/ftp_vigil.h"
 #include "core/notify_overrides.h"
 #include "core/web_vigil.h"
+#include "support/loopback_server.h"
 #include "support/probe_vigil.h"
 #include "support/window_test_helpers.h"
 
@@ -178,31 +179,43 @@ TEST(Notifications, FtpErrorBoxWhateverTheFlags) {
     EXPECT_EQ(f.window.rowOf(v->id())->text(VigilCnrObject::StatusColumn), "Error");
 }
 
-TEST(Notifications, MovedPageAdoptsTheNewLocationOnceTheCheckLetsGo) {
+// The check follows a moved page itself: the row shows what the page it led to
+// gave, at the new address when it moved for good, or why it led nowhere. A Web
+// server's error reply is shown with its code and opens no FTP box.
+TEST(Notifications, MovedPageAndWebErrorsShowWhatTheCheckFound) {
     ScratchDir dir;
     std::filesystem::create_directory("cache");
     NotifyFixture f;
+    std::mutex mutex;
+    std::string page = "HTTP/1.0 200 OK\r\n\r\n<html>one</html>";
+    LoopbackServer server([&](LoopbackServer::Connection& c) {
+        if (!c.readUntil("\r\n\r\n")) return;
+        std::lock_guard<std::mutex> g(mutex);
+        c.send(c.unread().rfind("GET /page ", 0) == 0 ? "HTTP/1.1 301 \r\nLocation: /x\r\n\r\n" : page);
+    });
     VigilParams p = probeParams("Moved", VigilStatus::NoChange);
-    p.host = "old.test";
-    p.port = 80;
-    auto web = std::make_shared<WebVigil>(p, SimpleString("/page"), ChangeMethod::Detect, 0, 0,
+    p.cacheFileName.reset();
+    p.host = "127.0.0.1";
+    p.port = server.port();
+    auto web = std::make_shared<WebVigil>(p, SimpleString("/page"), ChangeMethod::Content, 0, 0,
                                           std::vector<std::string>{}, std::nullopt);
     appendToVigilList(web);
     f.window.fillContainer();
-    ScratchDir::write("cache/00000009.mon", "HTTP/1.0 301 Moved Permanently\r\nLocation: http://new.test:81/x\r\n\r\n");
-    web->responseCode("cache\\00000009.mon");
-
-    // The posting check still holds the lock for a moment.
-    std::promise<void> taken;
-    std::thread check([&web, &taken] {
-        web->checkLock().lock(-1);
-        taken.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        web->checkLock().unlock();
-    });
-    taken.get_future().wait();
-    EXPECT_FALSE(f.post(VigilStatus::MovedPermanently, *web));
-    check.join();
-    EXPECT_EQ(web->url(), "http://new.test:81/x");
-    EXPECT_EQ(f.window.rowOf(web->id())->text(VigilCnrObject::StatusColumn), "No change");
+    auto checkAndShow = [&](const std::string& reply) {
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            page = reply;
+        }
+        checkSlots().take(10);
+        web->check();
+        EXPECT_TRUE(f.post(web->status(), *web));
+        return f.window.rowOf(web->id())->text(VigilCnrObject::StatusColumn).toStdString();
+    };
+    EXPECT_EQ(checkAndShow(page), "No change");
+    EXPECT_EQ(web->url(), "http://127.0.0.1:" + std::to_string(server.port()) + "/x");
+    EXPECT_EQ(checkAndShow("HTTP/1.0 200 OK\r\n\r\n<html>two</html>"), "Changed!");
+    EXPECT_EQ(checkAndShow("HTTP/1.1 403 Forbidden\r\n\r\n<html>no</html>"), "HTTP error 403 Forbidden");
+    EXPECT_EQ(checkAndShow("HTTP/1.1 302 Found\r\nLocation: /page\r\n\r\n"), "The page's redirects lead in a circle");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.scratch.traceLines(), Lines{});
 }

@@ -6,6 +6,8 @@
 
 #include "core/http_reply.h"
 #include "core/text_utils.h"
+#include "core/vigil.h"
+#include "platform/ascii_text.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -40,7 +42,7 @@ TEST(HttpRequest, DirectRoadWithAndWithoutCredentials) {
     HttpRequest r = buildHttpRequest(in);
     EXPECT_EQ(r.text, std::string("GET /a/b.html HTTP/1.0\r\n"
                                   "User-Agent: Tervane/2.24\r\n"
-                                  "Host: www.example.test\r\n") +
+                                  "Host: www.example.test:8080\r\n") +
                           kNeverChecked + "\r\n");
     EXPECT_EQ(r.connectHost, "www.example.test");
     EXPECT_EQ(r.connectPort, 8080);
@@ -49,7 +51,7 @@ TEST(HttpRequest, DirectRoadWithAndWithoutCredentials) {
     r = buildHttpRequest(in);
     EXPECT_EQ(r.text, std::string("GET /a/b.html HTTP/1.0\r\n"
                                   "User-Agent: Tervane/2.24\r\n"
-                                  "Host: www.example.test\r\n") +
+                                  "Host: www.example.test:8080\r\n") +
                           kNeverChecked + "Authorization: Basic dXNlcjpzZWNyZXQ=\r\n\r\n");
 }
 
@@ -62,7 +64,7 @@ TEST(HttpRequest, ProxyRoadCarriesTheFullUrlAndThePagesHost) {
     HttpRequest r = buildHttpRequest(in);
     EXPECT_EQ(r.text, std::string("GET http://h.test:8080/x?q=1 HTTP/1.0\r\n"
                                   "User-Agent: Tervane/2.24\r\n"
-                                  "Host: h.test\r\n"
+                                  "Host: h.test:8080\r\n"
                                   "Pragma:no-cache\r\n") +
                           kNeverChecked + "\r\n");
     EXPECT_EQ(r.connectHost, "proxy.test");
@@ -118,40 +120,44 @@ TEST(HttpRequest, IfModifiedSinceIsRfc1123WithEnglishNamesInAnyLocale) {
 
 // ---- Reply classification ----
 
-TEST(ReplyClassification, EveryRowOfThePhraseTable) {
+// The status line's code decides, whatever its phrase.
+TEST(ReplyClassification, EveryCodeWhateverItsPhrase) {
     struct Row {
         const char* statusLine;
-        int code;
-        int status;
+        int status;  // of a direct request
+        Redirect redirect = Redirect::None;
     };
+    using namespace VigilStatus;
     const Row rows[] = {
-        {"HTTP/1.0 200 OK", 200, 0},
-        {"HTTP/1.0 200 Document follows", 0, 0},
-        {"HTTP/1.1 404 Not Found", 404, 1075},
-        {"HTTP/1.0 404 Object Not Found", 404, 1075},
-        {"HTTP/1.0 404 File not found", 404, 1075},
-        {"HTTP/1.0 404 Nicht gefunden", 404, 1075},
-        {"HTTP/1.0 400 Bad Request", 400, 1078},
-        {"HTTP/1.0 401 Unauthorized", 401, 1080},
-        {"HTTP/1.0 401 Access Denied", 401, 1080},
-        {"HTTP/1.0 407 Proxy Authentication Required", 407, 1079},
-        {"HTTP/1.0 301 Moved Permanently", 301, 1074},
-        {"HTTP/1.0 302 Moved Temporarily", 302, 1076},
-        {"HTTP/1.1 302 Found", 302, 1076},
-        {"HTTP/1.0 302 Object Moved", 302, 1076},
-        {"HTTP/1.0 302 Moved", 302, 1076},
-        {"HTTP/1.0 500 Error from proxy", 500, 1082},
-        {"HTTP/1.0 502 Bad Gateway", 502, 1083},
-        {"HTTP/1.0 501 Not Implemented", 502, 1083},
-        {"HTTP/1.1 503 SERVICE UNAVAILABLE", 502, 1083},
-        {"HTTP/1.1 403 Forbidden", 0, 0},
+        {"HTTP/1.0 200 OK", 0},
+        {"HTTP/1.0 200 Document follows", 0},
+        {"HTTP/1.1 404 Not Found", NotFound},
+        {"HTTP/1.0 404 Nicht gefunden", NotFound},
+        {"HTTP/1.0 400 Bad Request", BadRequest},
+        {"HTTP/1.0 401 Authorization Required", NotAuthorized},
+        {"HTTP/1.0 407 Proxy Authentication Required", ProxyAuthRequired},
+        {"HTTP/1.0 301 Moved Permanently", 0, Redirect::Permanent},
+        {"HTTP/1.1 301 ", 0, Redirect::Permanent},
+        {"HTTP/1.1 308 Permanent Redirect", 0, Redirect::Permanent},
+        {"HTTP/1.0 302 Moved", 0, Redirect::Temporary},
+        {"HTTP/1.1 303 See Other", 0, Redirect::Temporary},
+        {"HTTP/1.1 307 Temporary Redirect", 0, Redirect::Temporary},
+        {"HTTP/1.0 500 Error from proxy", HttpReplyBase + 500},
+        {"HTTP/1.0 501 Not Implemented", ServerError},
+        {"HTTP/1.1 503 Service Temporarily Unavailable", ServerError},
+        {"HTTP/1.1 403 Forbidden", HttpReplyBase + 403},
+        {"HTTP/1.1 600 Beyond", 0},
     };
     for (const Row& row : rows) {
         const ReplyClass c =
             classifyReply(parseReplyHead(std::string(row.statusLine) + "\r\nServer: t\r\n\r\n<html></html>"));
-        EXPECT_EQ(c.code, row.code) << row.statusLine;
-        EXPECT_EQ(replyCodeStatus(c.code), row.status) << row.statusLine;
+        EXPECT_EQ(replyCodeStatus(c.code, false), row.status) << row.statusLine;
+        EXPECT_EQ(redirectOf(c.code), row.redirect) << row.statusLine;
+        EXPECT_EQ(c.said, trimmed(std::string_view(row.statusLine).substr(9))) << row.statusLine;
     }
+    // Only through the proxy is a 500 the proxy's.
+    EXPECT_EQ(replyCodeStatus(500, true), ProxyError);
+    EXPECT_EQ(replyCodeStatus(503, true), ServerError);
     // The error page of a database gateway, in a header line
     EXPECT_EQ(classifyReply(parseReplyHead("HTTP/1.0 200 Document follows\n"
                                            "X-Error: [Error=0][Microsoft][ODBC Driver Manager] x\n\nbody"))
@@ -160,14 +166,14 @@ TEST(ReplyClassification, EveryRowOfThePhraseTable) {
 }
 
 TEST(ReplyClassification, TheBodyAndHeaderValuesDoNotClassify) {
-    // A page that talks about " 404" or a proxy error is still a page.
-    EXPECT_EQ(classifyReply(parseReplyHead("HTTP/1.0 200 Document follows\r\n\r\n"
+    // A page that talks about " 404", a proxy error or a move is still a page.
+    EXPECT_EQ(classifyReply(parseReplyHead("HTTP/1.0 200 Document follows\r\nX-Note: 302 Found\r\n\r\n"
                                            "<html>Error 404 here, 500 Error from proxy</html>\r\n"))
                   .code,
-              0);
+              200);
     // A body of exactly 404 bytes is not a missing page.
     EXPECT_EQ(classifyReply(parseReplyHead("HTTP/1.0 200 Document follows\r\nContent-Length: 404\r\n\r\nx")).code,
-              0);
+              200);
     // A reply without a status line has no head to classify.
     EXPECT_EQ(classifyReply(parseReplyHead("<html>404 not found</html>")).code, 0);
 }

@@ -109,6 +109,11 @@ TEST(VigilStore, LoadEdgeCases) {
     EXPECT_FALSE(ftp->lookForFile().has_value());
     // The second record names the first one's copy: it gets a fresh name instead.
     EXPECT_NE(ftp->cacheFileName(), "cache\\00000007.mon");
+    // A Web server's error reply and a redirect that led nowhere are statuses too.
+    for (int status : {VigilStatus::HttpReplyBase + 403, VigilStatus::RedirectLoop}) {
+        const std::string line = "|http|W|0|w.example|80|/|0|0|0|1|-1|0|0|" + std::to_string(status - 1024) + "||\n";
+        EXPECT_EQ(VigilStore::parseRecord(line, vigilList())->status(), status);
+    }
 }
 
 TEST(VigilStore, EightBitTextIsTheLoadsAndItsLists) {

@@ -67,9 +67,11 @@ TEST_F(WebCheck, RequestBytesOfTheDirectRoad) {
     EXPECT_EQ(check(*injected), VigilStatus::NoChange);
     server.stop();
     ASSERT_EQ(server.connections(), 4);
-    EXPECT_EQ(server.received(3).rfind("GET /a%0DX-Injected: evil%7F%09 HTTP/1.0\r\nUser-Agent", 0), 0u);
-    const std::string head =
-        "GET /a/b HTTP/1.0\r\nUser-Agent: Tervane/2.24\r\nHost: 127.0.0.1\r\nIf-Modified-Since: ";
+    // Blanks too, so that the request line keeps its three parts.
+    EXPECT_EQ(server.received(3).rfind("GET /a%0DX-Injected:%20evil%7F%09 HTTP/1.0\r\nUser-Agent", 0), 0u);
+    // The Host header names the port, as servers build their redirects from it.
+    const std::string head = "GET /a/b HTTP/1.0\r\nUser-Agent: Tervane/2.24\r\nHost: 127.0.0.1:" +
+                             std::to_string(server.port()) + "\r\nIf-Modified-Since: ";
     EXPECT_EQ(server.received(0),
               head + "Thu, 01 Jan 1970 00:00:00 GMT\r\nAuthorization: Basic dXNlcjpzZWNyZXQ=\r\n\r\n");
     EXPECT_EQ(server.received(1),
@@ -94,7 +96,7 @@ TEST_F(WebCheck, RequestBytesOfTheProxyRoad) {
     EXPECT_EQ(proxy.connections(), 1);
     EXPECT_EQ(proxy.received(0),
               "GET http://www.example.test:8080/p HTTP/1.0\r\nUser-Agent: Tervane/2.24\r\n"
-              "Host: www.example.test\r\nPragma:no-cache\r\nProxy-authorization: Basic cHJveHk6cHc=\r\n"
+              "Host: www.example.test:8080\r\nPragma:no-cache\r\nProxy-authorization: Basic cHJveHk6cHc=\r\n"
               "If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT\r\n\r\n");
 }
 
@@ -121,26 +123,37 @@ TEST_F(WebCheck, ThroughTinyproxyWithAndWithoutCredentials) {
     auto v = newVigil("127.0.0.1", web.port(), "/index.html");
     EXPECT_EQ(check(*v), VigilStatus::NoChange);
     EXPECT_NE(current(*v).find("through the proxy"), std::string::npos);
+
+    // A 500 through the proxy is the proxy's error: here, that the server is down.
+    auto down = newVigil("127.0.0.1", findFreePort(), "/");
+    EXPECT_EQ(check(*down), VigilStatus::ProxyError);
+    EXPECT_EQ(down->statusDetail(), "500 Unable to connect");
 }
 
+// Any 4xx or 5xx reply, whatever its phrase, is a failed check; where a status
+// stands for more than one reply, it keeps what the server said.
 TEST_F(WebCheck, EachMappedReplyKeepsThePreviousCopy) {
     struct Row {
         const char* reply;
         int status;
+        const char* detail = "";
     };
+    using namespace VigilStatus;
     const Row rows[] = {
-        {"HTTP/1.1 404 Not Found\r\n\r\n<html>gone</html>", VigilStatus::NotFound},
-        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\n\r\n<html>gone</html>", VigilStatus::NotFound},
-        {"HTTP/1.0 400 Bad Request\r\n\r\n", VigilStatus::BadRequest},
-        {"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n", VigilStatus::NotAuthorized},
-        {"HTTP/1.0 407 Proxy Authentication Required\r\n\r\n", VigilStatus::ProxyAuthRequired},
-        {"HTTP/1.1 301 Moved Permanently\r\nLocation: http://elsewhere.test/\r\n\r\n",
-         VigilStatus::MovedPermanently},
-        {"HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n", VigilStatus::MovedTemporarily},
-        {"HTTP/1.0 500 Error from proxy\r\n\r\n", VigilStatus::ProxyError},
-        {"HTTP/1.0 502 Bad Gateway\r\n\r\n", VigilStatus::ServerError},
-        {"HTTP/1.0 501 Not Implemented\r\n\r\n", VigilStatus::ServerError},
-        {"HTTP/1.0 503 Service Unavailable\r\n\r\n", VigilStatus::ServerError},
+        {"HTTP/1.1 404 Not Found\r\n\r\n<html>gone</html>", NotFound},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\n\r\n<html>gone</html>", NotFound},
+        {"HTTP/1.0 400 Bad Request\r\n\r\n", BadRequest},
+        {"HTTP/1.0 401 Authorization Required\r\nWWW-Authenticate: Basic\r\n\r\n", NotAuthorized},
+        {"HTTP/1.0 407 Proxy Authentication Required\r\n\r\n", ProxyAuthRequired},
+        {"HTTP/1.0 500 Error from proxy\r\n\r\n<html>no proxy here</html>", HttpReplyBase + 500,
+         "500 Error from proxy"},
+        {"HTTP/1.0 502 Bad Gateway\r\n\r\n", ServerError, "502 Bad Gateway"},
+        {"HTTP/1.1 503 Service Temporarily Unavailable\r\n\r\n<html>later</html>", ServerError,
+         "503 Service Temporarily Unavailable"},
+        {"HTTP/1.1 403 Forbidden\r\n\r\n<html>no</html>", HttpReplyBase + 403, "403 Forbidden"},
+        {"HTTP/1.1 429 Too Many\x1b[2J Requests\r\nRetry-After: 60\r\n\r\n<html>slow down</html>",
+         HttpReplyBase + 429, "429 Too Many [2J Requests"},
+        {"HTTP/1.1 504 \r\n\r\n<html>timeout</html>", HttpReplyBase + 504, "504"},
     };
     ChangingReply page(kPage);
     LoopbackServer server(page.script());
@@ -151,6 +164,7 @@ TEST_F(WebCheck, EachMappedReplyKeepsThePreviousCopy) {
         SCOPED_TRACE(row.reply);
         page.set(row.reply);
         EXPECT_EQ(check(*v), row.status);
+        EXPECT_EQ(v->statusDetail(), row.detail);
         EXPECT_EQ(v->cacheFileName(), reference);
         EXPECT_EQ(v->previousCacheFileName(), reference);
         EXPECT_EQ(cacheFiles().size(), 1u);
@@ -256,28 +270,27 @@ TEST_F(WebCheck, NotModifiedKeepsTheReferenceCopy) {
     EXPECT_NE(current(*v).find("Tuesday"), std::string::npos);
 }
 
+// A redirect is followed within the check, and the page it leads to decides;
+// only a permanent move changes the address.
 TEST_F(WebCheck, RedirectsAdoptedEndToEnd) {
     Nginx web;
     if (!web.start("    location = /moved { return 301 /target.html; }\n")) GTEST_SKIP() << web.log();
     writeWholeFile(web.www("target.html"), "<html><body>new home</body></html>\n");
     auto v = newVigil("localhost", web.port(), "/moved");
-    EXPECT_EQ(check(*v), VigilStatus::MovedPermanently);
-    EXPECT_TRUE(cacheFiles().empty());
-    // nginx names itself with its port: http://localhost:PORT/target.html
-    v->applyRedirect();
-    EXPECT_EQ(v->url(), "http://localhost:" + std::to_string(web.port()) + "/target.html");
     EXPECT_EQ(check(*v), VigilStatus::NoChange);
     EXPECT_NE(current(*v).find("new home"), std::string::npos);
+    // nginx names itself with its port: http://localhost:PORT/target.html
+    EXPECT_EQ(v->url(), "http://localhost:" + std::to_string(web.port()) + "/target.html");
 
     Lighttpd relative;
     if (!relative.start()) GTEST_SKIP() << "lighttpd did not start";
     writeWholeFile(relative.www("index.html"), "<html><body>lighttpd home</body></html>\n");
     auto r = newVigil("127.0.0.1", relative.port(), "/old");
-    EXPECT_EQ(check(*r), VigilStatus::MovedTemporarily);
-    r->applyRedirect();
-    EXPECT_EQ(r->url(), "http://127.0.0.1:" + std::to_string(relative.port()) + "/index.html");
     EXPECT_EQ(check(*r), VigilStatus::NoChange);
     EXPECT_NE(current(*r).find("lighttpd home"), std::string::npos);
+    EXPECT_EQ(r->url(), "http://127.0.0.1:" + std::to_string(relative.port()) + "/old");
+    writeWholeFile(relative.www("index.html"), "<html><body>lighttpd moved house</body></html>\n");
+    EXPECT_EQ(check(*r), VigilStatus::Changed);
 }
 
 TEST_F(WebCheck, RedirectWithoutPortGoesToPort80) {
@@ -286,44 +299,42 @@ TEST_F(WebCheck, RedirectWithoutPortGoesToPort80) {
     Nginx web;
     TempDir www2;
     writeWholeFile(www2.file("target.html"), "<html><body>on port 80</body></html>\n");
-    if (!web.start("    location = /away { return 302 http://127.0.0.77/target.html; }\n",
+    if (!web.start("    location = /away { return 301 http://127.0.0.77/target.html; }\n",
                    other + www2.path() + ";\n    }\n"))
         GTEST_SKIP() << "nginx could not listen on 127.0.0.77:80: " << web.log();
     auto v = newVigil("127.0.0.1", web.port(), "/away");
-    EXPECT_EQ(check(*v), VigilStatus::MovedTemporarily);
-    v->applyRedirect();
+    EXPECT_EQ(check(*v), VigilStatus::NoChange);
+    EXPECT_NE(current(*v).find("on port 80"), std::string::npos);
     EXPECT_EQ(v->host(), "127.0.0.77");
     EXPECT_EQ(v->port(), 80);
     EXPECT_EQ(v->url(), "http://127.0.0.77/target.html");
-    EXPECT_EQ(check(*v), VigilStatus::NoChange);
-    EXPECT_NE(current(*v).find("on port 80"), std::string::npos);
 }
 
 TEST_F(WebCheck, RedirectTargetsCannotBreakTheRequestLine) {
-    ChangingReply page("HTTP/1.0 302 Found\r\nLocation: /p\rX-Inj: 1\r\n\r\n");
-    LoopbackServer server(page.script());
+    ChangingReply redirect(kPage);
+    LoopbackServer server([&](LoopbackServer::Connection& c) {
+        if (c.readUntil("\r\n\r\n")) c.send(c.unread().rfind("GET /old ", 0) == 0 ? redirect.get() : kPage);
+    });
     auto v = newVigil("127.0.0.1", server.port(), "/old");
-    EXPECT_EQ(check(*v), VigilStatus::MovedTemporarily);
-    v->applyRedirect();  // a target with a control character is refused
-    EXPECT_EQ(std::string(v->path().text()), "/old");
+    ASSERT_EQ(check(*v), VigilStatus::NoChange);
+    // A target with a control character is refused, and so is one whose host is no
+    // host name: the check fails, the address stays.
     const std::string here = "http://127.0.0.1:" + std::to_string(server.port());
-    page.set("HTTP/1.0 302 Found\r\nLocation: http://evil host/x\r\n\r\n");
-    EXPECT_EQ(check(*v), VigilStatus::MovedTemporarily);
-    v->applyRedirect();  // so is one whose host is no host name
-    EXPECT_EQ(v->url(), here + "/old");
+    for (const char* target : {"/p\rX-Inj: 1", "http://evil host/x"}) {
+        redirect.set(std::string("HTTP/1.0 302 Found\r\nLocation: ") + target + "\r\n\r\n");
+        EXPECT_EQ(check(*v), VigilStatus::MovedOutOfReach);
+        EXPECT_EQ(v->url(), here + "/old");
+    }
 
-    page.set("HTTP/1.0 301 Moved Permanently\r\nLocation: " + here +
-             "/a b/\xC3\xA9%41%zz\"<x>|{}?q=1 2#top\r\n\r\n");
-    EXPECT_EQ(check(*v), VigilStatus::MovedPermanently);
-    v->applyRedirect();
-    EXPECT_EQ(v->url(), here + "/a%20b/%C3%A9%41%25zz%22%3Cx%3E%7C%7B%7D?q=1%202#top");
-    page.set(kPage);
+    redirect.set("HTTP/1.0 301 Moved Permanently\r\nLocation: " + here +
+                 "/a b/\xC3\xA9%41%zz\"<x>|{}?q=1 2#top\r\n\r\n");
     EXPECT_EQ(check(*v), VigilStatus::NoChange);
+    EXPECT_EQ(v->url(), here + "/a%20b/%C3%A9%41%25zz%22%3Cx%3E%7C%7B%7D?q=1%202#top");
     server.stop();
-    ASSERT_EQ(server.connections(), 4);
-    EXPECT_EQ(server.received(3).rfind("GET /a%20b/%C3%A9%41%25zz%22%3Cx%3E%7C%7B%7D?q=1%202 HTTP/1.0\r\n", 0), 0u)
-        << server.received(3);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(server.received(i).find("X-Inj"), std::string::npos);
+    ASSERT_EQ(server.connections(), 5);
+    EXPECT_EQ(server.received(4).rfind("GET /a%20b/%C3%A9%41%25zz%22%3Cx%3E%7C%7B%7D?q=1%202 HTTP/1.0\r\n", 0), 0u)
+        << server.received(4);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(server.received(i).find("X-Inj"), std::string::npos);
 }
 
 TEST_F(WebCheck, EndlessReplyHeadIsReadWithinBounds) {

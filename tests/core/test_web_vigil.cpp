@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "core/check_slots.h"
 #include "core/text_utils.h"
 #include "core/web_vigil.h"
+#include "support/loopback_server.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -16,10 +23,11 @@ std::unique_ptr<WebVigil> webVigil(const char* host, uint16_t port, const char* 
                                       std::vector<std::string>{"a", "b"}, credentials);
 }
 
-// Stores a reply as the cache file of that name and classifies it.
-int classify(WebVigil& v, const std::string& reply) {
-    ScratchDir::write("cache/00000009.mon", reply);
-    return v.responseCode("cache\\00000009.mon");
+// One check, as a check task runs it: a slot taken first, given back by the check.
+int check(WebVigil& v) {
+    checkSlots().take(10);
+    v.check();
+    return v.status();
 }
 
 }  // namespace
@@ -48,36 +56,58 @@ TEST(WebVigil, CredentialsUrlAndRequestText) {
     EXPECT_EQ(alone->requestText(), "/y HTTP/1.0\r\nUser-Agent: Tervane/2.24\r\nHost: other.test\r\n");
 }
 
+// A check follows redirects to its page: a run of permanent moves from the stored
+// address is adopted (a temporary hop ends it), the login stays with the item's
+// own server; a circle, a sixth redirect or no address it can fetch fails the
+// check and keeps the reference copy.
 TEST(WebVigil, RedirectAdoptionTakesWhatTheReplyAnalysisAccepts) {
     ScratchDir dir;
     std::filesystem::create_directory("cache");
-    auto v = webVigil("old.test", 8080, "/dir/page");
+    std::mutex mutex;
+    std::map<std::string, std::string> site;  // request target -> reply; any other is a page
+    LoopbackServer server([&](LoopbackServer::Connection& c) {
+        if (!c.readUntil("\r\n\r\n")) return;
+        const std::string head = c.unread();
+        std::lock_guard<std::mutex> g(mutex);
+        const auto found = site.find(head.substr(4, head.find(' ', 4) - 4));
+        c.send(found != site.end() ? found->second : "HTTP/1.0 200 OK\r\n\r\n<html></html>");
+    });
+    auto moved = [&](const std::string& from, int code, const std::string& to) {
+        std::lock_guard<std::mutex> g(mutex);
+        site[from] = "HTTP/1.1 " + std::to_string(code) + " Moved\r\n" + (to.empty() ? "" : "Location: " + to + "\r\n") +
+                     "\r\n";
+    };
+    const std::string here = "http://127.0.0.1:" + std::to_string(server.port());
+    const std::string other = "http://localhost:" + std::to_string(server.port());
+    moved("/a", 301, "/b");
+    moved("/b", 308, other + "/c");
+    moved("/c", 302, "/d");
+    moved("/ra", 302, "/rb");
+    moved("/rb", 307, "/ra");
+    for (int i = 1; i < 6; ++i) moved("/n" + std::to_string(i), 303, "/n" + std::to_string(i + 1));
 
-    EXPECT_EQ(classify(*v, "HTTP/1.1 302 Found\r\nLocation: http://new.test:8081/x/y\r\n\r\n"), 302);
-    v->applyRedirect();
-    EXPECT_EQ(v->host(), "new.test");
-    EXPECT_EQ(v->port(), 8081);
-    EXPECT_STREQ(v->path().text(), "/x/y");
-    EXPECT_EQ(v->requestText(), "/x/y HTTP/1.0\r\nUser-Agent: Tervane/2.24\r\nHost: new.test\r\n");
+    auto login = webVigil("127.0.0.1", server.port(), "/a", std::string("u:pw"));
+    EXPECT_EQ(check(*login), VigilStatus::NoChange);
+    EXPECT_EQ(login->url(), here + "/b");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(server.received(i).find("Authorization") != std::string::npos, i < 2);
+    auto v = webVigil("127.0.0.1", server.port(), "/a");
+    EXPECT_EQ(check(*v), VigilStatus::NoChange);
+    EXPECT_EQ(v->url(), other + "/c");
+    EXPECT_EQ(v->requestText(), "/c HTTP/1.0\r\nUser-Agent: Tervane/2.24\r\nHost: localhost\r\n");
+    EXPECT_EQ(check(*webVigil("127.0.0.1", server.port(), "/n1")), VigilStatus::NoChange);  // five redirects
 
-    // Without a port the port is 80; without a path the path is "/".
-    classify(*v, "HTTP/1.0 301 Moved Permanently\r\nlocation: http://third.test\r\n\r\n");
-    v->applyRedirect();
-    EXPECT_EQ(v->url(), "http://third.test/");
-
-    // A target starting with '/' changes the path only.
-    classify(*v, "HTTP/1.0 302 Moved Temporarily\r\nLocation: /moved/here\r\n\r\n");
-    v->applyRedirect();
-    EXPECT_EQ(v->url(), "http://third.test/moved/here");
-
-    // Other schemes are left alone.
-    classify(*v, "HTTP/1.1 301 Moved Permanently\r\nLocation: https://secure.test/\r\n\r\n");
-    v->applyRedirect();
-    EXPECT_EQ(v->url(), "http://third.test/moved/here");
-
-    // A later reply without a redirect clears a target not yet adopted.
-    classify(*v, "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n\r\n");
-    EXPECT_EQ(classify(*v, "HTTP/1.1 200 OK\r\n\r\n<html></html>"), 200);
-    v->applyRedirect();
-    EXPECT_EQ(v->url(), "http://third.test/moved/here");
+    const std::string reference = v->cacheFileName();
+    const std::tuple<int, std::string, int> problems[] = {
+        {302, "/ra", VigilStatus::RedirectLoop},
+        {303, "/n1", VigilStatus::TooManyRedirects},
+        {301, "", VigilStatus::MovedOutOfReach},
+        {301, "https://secure.test/", VigilStatus::MovedOutOfReach},
+    };
+    for (const auto& [code, to, status] : problems) {
+        moved("/c", code, to);
+        EXPECT_EQ(check(*v), status) << to;
+        EXPECT_EQ(v->cacheFileName(), reference);
+        EXPECT_EQ(v->url(), other + "/c");
+    }
+    EXPECT_EQ(v->statusDetail(), "https://secure.test/");
 }

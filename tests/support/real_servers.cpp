@@ -34,17 +34,17 @@ std::string Nginx::log() const {
     return readWholeFile(dir_.file("error.log")) + readWholeFile(dir_.file("out.log"));
 }
 
-bool Lighttpd::start() {
+bool Lighttpd::start(const std::string& more) {
     if (port_ == 0) port_ = findFreePort();
     std::filesystem::create_directories(dir_.file("www"));
     const std::string d = dir_.path();
     writeWholeFile(dir_.file("lighttpd.conf"),
                    "server.document-root = \"" + d + "/www\"\nserver.bind = \"127.0.0.1\"\n"
                    "server.port = " + std::to_string(port_) + "\nserver.errorlog = \"" + d +
-                   "/error.log\"\nserver.modules = (\"mod_redirect\")\n"
+                   "/error.log\"\nserver.modules = (\"mod_redirect\", \"mod_access\")\n"
                    "url.redirect = (\"^/old$\" => \"/index.html\")\nurl.redirect-code = 302\n"
                    "mimetype.assign = (\".html\" => \"text/html\")\n"
-                   "server.stat-cache-engine = \"disable\"\n");
+                   "server.stat-cache-engine = \"disable\"\n" + more);
     return process_.start({"/usr/sbin/lighttpd", "-D", "-f", d + "/lighttpd.conf"}, dir_.file("out.log")) &&
            process_.waitForPort(port_);
 }

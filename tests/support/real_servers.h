@@ -25,10 +25,11 @@ private:
 };
 
 // lighttpd serving www/; /old answers 302 with the relative Location /index.html.
-// Started again after stop(), it serves on the same port.
+// Started again after stop(), it serves on the same port. more is further
+// configuration (mod_redirect and mod_access are loaded).
 class Lighttpd {
 public:
-    bool start();
+    bool start(const std::string& more = "");
     void stop() { process_.stop(); }
     uint16_t port() const { return port_; }
     std::string www(const std::string& name) const { return dir_.file("www/" + name); }
