@@ -90,7 +90,12 @@ int statusTextIndex(int status) {
 
 SimpleString statusText(int status, const std::string& detail) {
     if (hasOwnText(status)) return SimpleString(ownText(status, detail).c_str());
-    return SimpleString(statusTexts[statusTextIndex(status)]);
+    const char* text = statusTexts[statusTextIndex(status)];
+    if (detail.empty()) return SimpleString(text);
+    // The server's own words say which of the replies a shared text stands for.
+    std::string shown = text;
+    if (!shown.empty() && shown.back() == '.') shown.pop_back();
+    return SimpleString((shown + ": " + detail).c_str());
 }
 
 bool showsNoChange(int status) {

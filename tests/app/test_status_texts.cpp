@@ -31,6 +31,11 @@ TEST(StatusTexts, TableAndCodes) {
     EXPECT_EQ(text(statusText(1724)), "Error");
     for (int code : {1033, 1043, 1044, 1074, 1076, 1123, 1725, 0, -1})
         EXPECT_EQ(text(statusText(code)), "No change") << code;
+    // The server's words, where a check kept them, say which reply a shared text stands for.
+    EXPECT_EQ(text(statusText(1082, "500 Unable to connect")), "The proxy had an error: 500 Unable to connect");
+    EXPECT_EQ(text(statusText(2024 + 503, "503 Service Temporarily Unavailable")),
+              "HTTP error 503 Service Temporarily Unavailable");
+    EXPECT_EQ(text(statusText(2024 + 503)), "HTTP error 503");  // after a load
 
     EXPECT_EQ(statusIcon(1654), IconId::Error);
     EXPECT_EQ(statusIcon(1655), IconId::Normal);
