@@ -1,9 +1,12 @@
 // Batch runs of the built program, as cron starts it, in a fresh data folder and
 // against real servers on 127.0.0.1: what the reports say, what vigil.dat keeps,
 // what the SMTP server receives and what the user is told at the end.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -167,6 +171,34 @@ std::string ftpLine(const std::string& description, uint16_t port, const std::st
                     const std::string& user, const std::string& password) {
     return "|ftp|" + description + "|0|127.0.0.1|" + std::to_string(port) + "|" + directory + "||0|0|0|1|" +
            user + "|" + password + "|9|||";
+}
+
+// The unprivileged user every system has, when a run as that user reaches the
+// built program and the folders given (a TMPDIR under /root would keep it out).
+struct Account {
+    uid_t uid;
+    gid_t gid;
+};
+std::optional<Account> nobodyReaching(const std::vector<std::string>& folders) {
+    const passwd* entry = ::getpwnam("nobody");
+    if (!entry) return std::nullopt;
+    const Account nobody{entry->pw_uid, entry->pw_gid};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(nobody.gid) == 0 && ::setuid(nobody.uid) == 0 &&
+                  ::access(TERVANE_BINARY, X_OK) == 0;
+        for (const std::string& folder : folders) ok = ok && ::access(folder.c_str(), X_OK) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    const bool reached = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return reached ? std::optional<Account>(nobody) : std::nullopt;
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
 }
 
 }  // namespace
@@ -581,8 +613,9 @@ TEST_F(BatchE2e, RunEndedBySignalReportsTheItemsItNeverReached) {
 }
 
 // A copy lost to a power cut or a hand is a first fetch again, and said; one that
-// is there but cannot be read stops its item's check. Copies of a run as root with
-// umask 077 stay readable to the owner of vigil.dat, and are on disk before it.
+// is there but cannot be read stops its item's check. Copies of a run with umask 077
+// are its own to read, and on disk before vigil.dat; a run as root in a folder only
+// root may write leaves vigil.dat its owner's.
 TEST_F(BatchE2e, CopiesLostUnreadableAndOfARootRun) {
     LoopbackServer server([](LoopbackServer::Connection& c) {
         if (c.readUntil("\r\n")) c.send("0Item\t/x\tgopher.test\t70\r\n.\r\n");
@@ -630,9 +663,12 @@ TEST_F(BatchE2e, CopiesLostUnreadableAndOfARootRun) {
         EXPECT_EQ(r.status(), NoChange) << r.description();
         struct stat st {};
         ASSERT_EQ(::stat(data_.file("cache/" + r.cacheName().substr(6)).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0644u);
-        EXPECT_EQ(st.st_uid, root ? 65534u : ::geteuid());
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
     }
+    struct stat listFile {};
+    ASSERT_EQ(::stat(data_.file("vigil.dat").c_str(), &listFile), 0);
+    EXPECT_EQ(listFile.st_uid, root ? 65534u : ::geteuid());
     // The report is replaced as vigil.dat is; it, then every copy, are on disk before vigil.dat takes its name.
     const std::string calls = readWholeFile(data_.file("trace.txt"));
     const size_t report = calls.find(", \"report.txt\")");
@@ -640,18 +676,145 @@ TEST_F(BatchE2e, CopiesLostUnreadableAndOfARootRun) {
     const size_t list = calls.find(", \"vigil.dat\")");
     EXPECT_TRUE(report < copies && copies < list && list != std::string::npos) << calls;
 
-    // A cache folder it makes, and a new report, are the list owner's too: the user's next run can use them.
+    // A cache folder it makes, and a new report, take the mode the umask gives, whatever vigil.dat's.
     std::filesystem::remove_all(data_.file("cache"));
     std::filesystem::remove(data_.file("report.txt"));
-    ::umask(077);
+    ::chmod(data_.file("vigil.dat").c_str(), 0600);
+    ::umask(022);
     runTervane({"/batch", "/quiet", "/text", "report.txt"}, data_.path());
     ::umask(umask);
     for (const auto& [name, mode] : {std::pair{"cache", 0755u}, std::pair{"report.txt", 0644u}}) {
         struct stat st {};
         ASSERT_EQ(::stat(data_.file(name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 0777, mode) << name;
-        EXPECT_EQ(st.st_uid, root ? 65534u : ::geteuid()) << name;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << name;
     }
+}
+
+// A run as root in a folder of another user's runs as that user, so links the user
+// plants lead its writes nowhere the user could not write. In a folder only root may
+// write it runs as root, yet writes no copy through a link of a cache folder the user
+// may write; a folder of root's that others may write is refused. Throwaway files in
+// a folder of root's stand for the system's.
+TEST_F(BatchE2e, RootRunsDoNothingTheDataFoldersOwnerCouldNot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "not root: only a run as root becomes the data folder's owner";
+    TempDir system("tervane-system");
+    ASSERT_EQ(::chmod(system.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(data_.path().c_str(), 0755), 0);
+    const std::optional<Account> user = nobodyReaching({data_.path(), system.path()});
+    if (!user) GTEST_SKIP() << "the user nobody cannot reach " << TERVANE_BINARY << " or " << data_.path();
+    ASSERT_TRUE(writeWholeFile(system.file("passwd"), "root's own\n"));
+    ASSERT_EQ(::chmod(system.file("passwd").c_str(), 0600), 0);
+    auto systemUntouched = [&] {
+        EXPECT_EQ(listFiles(system.path()), std::vector<std::string>{"passwd"});
+        EXPECT_EQ(readWholeFile(system.file("passwd")), "root's own\n");
+        const struct stat st = statOf(system.file("passwd"));
+        EXPECT_TRUE(st.st_uid == 0 && (st.st_mode & 07777) == 0600);
+    };
+    // The user's server makes the names of the next copies links to root's file while the request runs.
+    LoopbackServer server([&](LoopbackServer::Connection& c) {
+        if (!c.readUntil("\r\n")) return;
+        std::error_code ec;
+        for (char n = '1'; n <= '9'; ++n)
+            std::filesystem::create_symlink(system.file("passwd"), data_.file(std::string("cache/0000000") + n + ".mon"), ec);
+        c.send("0Item\t/x\tgopher.test\t70\r\n.\r\n");
+    });
+    auto plant = [&](const std::string& link, const std::string& target) {
+        ASSERT_EQ(::symlink(target.c_str(), data_.file(link).c_str()), 0) << link;
+    };
+
+    // The user's folder: reports and copies that lead into root's folder are not written.
+    ASSERT_EQ(::chown(data_.path().c_str(), user->uid, user->gid), 0);
+    std::filesystem::create_directory(data_.file("mine"));
+    ASSERT_EQ(::chown(data_.file("mine").c_str(), user->uid, user->gid), 0);
+    plant("cache", "mine");
+    plant("mine/00000000.mon", system.file("copy"));
+    plant("r.txt", system.file("report"));
+    plant("h.html", system.file("passwd"));
+    writeVigils({gopherLine("Lure", server.port(), "/x")});
+    TervaneRun switched = runTervane({"/batch", "/quiet", "/text", "r.txt", "/html", "h.html"}, data_.path());
+    EXPECT_EQ(switched.exitCode, 1);
+    EXPECT_NE(switched.err.find("text report not written: r.txt (Permission denied)"), std::string::npos)
+        << switched.err;
+    EXPECT_NE(switched.err.find("html report not written: h.html (Permission denied)"), std::string::npos);
+    EXPECT_EQ(statOf(data_.file("vigil.dat")).st_uid, user->uid);
+    systemUntouched();
+
+    // A folder only root may write, with the cache folder the user may write: a
+    // record naming elsewhere/00000000.mon spares the planted link, but no copy is
+    // written through it nor through those the server plants.
+    ASSERT_EQ(::chown(data_.path().c_str(), 0, 0), 0);
+    std::filesystem::remove(data_.file("cache"));
+    std::filesystem::create_directory(data_.file("cache"));
+    ASSERT_EQ(::chown(data_.file("cache").c_str(), user->uid, user->gid), 0);
+    plant("cache/00000000.mon", system.file("copy"));
+    writeVigils({"|gopher|Lure|0|127.0.0.1|" + std::to_string(server.port()) +
+                 "|/x|0|0|0|1|9|elsewhere\\00000000.mon|"});
+    TervaneRun asRoot = runTervane({"/batch", "/quiet"}, data_.path());
+    EXPECT_EQ(asRoot.exitCode, 1);
+    EXPECT_NE(asRoot.err.find("written to the cache folder (File exists)"), std::string::npos) << asRoot.err;
+    systemUntouched();
+
+    // A folder of root's that others may write: refused before anything is touched.
+    ASSERT_EQ(::chmod(data_.path().c_str(), 01777), 0);
+    std::filesystem::remove(data_.file("tervane.lock"));
+    TervaneRun refused = runTervane({"/batch", "/quiet"}, data_.path());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("is root's and others may write in it"), std::string::npos) << refused.err;
+    EXPECT_FALSE(pathExists(data_.file("tervane.lock")));
+}
+
+// Reports are published as before: a new one takes the mode the umask gives, an
+// existing one keeps its mode and group, and one that the user may write in a
+// folder the user may not is written in place. A run as root is the data folder's
+// owner's.
+TEST_F(BatchE2e, ReportsArePublishedAsBefore) {
+    TempDir site("tervane-site");  // a web server's folder
+    const std::string published = site.file("r.html");
+    ASSERT_TRUE(writeWholeFile(published, "old"));
+    ASSERT_EQ(::chmod(published.c_str(), 0664), 0);
+    writeVigils({});
+    ASSERT_EQ(::chmod(data_.file("vigil.dat").c_str(), 0600), 0);  // as Tervane makes it
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(site.path().c_str(), root ? 0755 : 0555), 0);
+    Account user{::geteuid(), ::getegid()};
+    if (root) {
+        ASSERT_EQ(::chmod(data_.path().c_str(), 0755), 0);
+        const std::optional<Account> nobody = nobodyReaching({data_.path(), site.path()});
+        if (!nobody) GTEST_SKIP() << "the user nobody cannot reach " << TERVANE_BINARY << " or " << data_.path();
+        user = *nobody;
+        for (const std::string& path : {data_.path(), data_.file("vigil.dat"), data_.file("VGW.INI"), published})
+            ASSERT_EQ(::chown(path.c_str(), user.uid, user.gid), 0) << path;
+    }
+    const ino_t inode = statOf(published).st_ino;
+    const mode_t umask = ::umask(022);
+    TervaneRun first = runTervane({"/batch", "/quiet", "/text", "report.txt", "/html", published}, data_.path());
+    ::umask(umask);
+    ::chmod(site.path().c_str(), 0755);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(readWholeFile(published), htmlReport("", "", ""));
+    EXPECT_EQ(statOf(published).st_ino, inode);
+    EXPECT_EQ(statOf(published).st_mode & 07777, 0664u);
+    const struct stat fresh = statOf(data_.file("report.txt"));
+    EXPECT_EQ(fresh.st_mode & 07777, 0644u);
+    EXPECT_EQ(fresh.st_uid, user.uid);
+
+    // A replaced report keeps its mode; one whose group the replacement could not
+    // keep (root's, which the user is not in) is written in place.
+    ASSERT_EQ(::chmod(data_.file("report.txt").c_str(), 0604), 0);
+    if (root) {
+        ASSERT_EQ(::chown(data_.file("report.txt").c_str(), user.uid, 0), 0);
+    }
+    const ino_t textInode = statOf(data_.file("report.txt")).st_ino;
+    TervaneRun second = runTervane({"/batch", "/quiet", "/text", "report.txt"}, data_.path());
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    const struct stat kept = statOf(data_.file("report.txt"));
+    EXPECT_EQ(kept.st_mode & 07777, 0604u);
+    EXPECT_EQ(kept.st_gid, root ? 0u : user.gid);
+    if (root) {
+        EXPECT_EQ(kept.st_ino, textInode);
+    }
+    EXPECT_EQ(readWholeFile(data_.file("report.txt")), textReport({}, {}, {}));
 }
 
 TEST_F(BatchE2e, ClosingMessageUnlessQuiet) {
