@@ -199,6 +199,31 @@ TEST_F(WebDialogTest, PasteModeShowsThePastedUrl) {
     EXPECT_STREQ(login->path.text(), "/?q=1");
     EXPECT_STREQ(login->user.text(), "user");
     EXPECT_STREQ(login->password.text(), "pw");
+
+    // A user name alone, and an encoded login, typed or pasted: out of the host, decoded.
+    struct Login {
+        const char* url;
+        const char* user;
+        const char* password;
+    };
+    for (const Login& l : {Login{"http://onlyuser@127.0.0.1:9/", "onlyuser", ""},
+                           Login{"http://me%40mail.org:p%40ss@127.0.0.1:9/", "me@mail.org", "p@ss"}}) {
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(l.url) + (typed ? " typed" : " pasted"));
+            auto r = typed ? std::make_unique<WebSettingsRecord>() : webSettingsFromUrl(l.url);
+            WebSettingsDialog d(SettingsTitle::Web, typed ? SettingsTarget::NewVigil : SettingsTarget::PastedUrl,
+                                r.get(), nullptr);
+            if (typed) type(d, "url", l.url);
+            type(d, "description", "Login");
+            click(d, "ok");
+            ASSERT_EQ(d.result(), DialogResult::Ok);
+            EXPECT_EQ(shown(d, "url"), "http://127.0.0.1:9/");
+            EXPECT_EQ(r->host, "127.0.0.1");
+            EXPECT_EQ(r->port, 9);
+            EXPECT_STREQ(r->user.text(), l.user);
+            EXPECT_STREQ(r->password.text(), l.password);
+        }
+    }
 }
 
 TEST_F(WebDialogTest, InputErrorsShowAProblemBoxAndKeepTheRecord) {
@@ -227,8 +252,13 @@ TEST_F(WebDialogTest, InputErrorsShowAProblemBoxAndKeepTheRecord) {
         {"Page", "http://www.example.test/", "5", 0, "Must enter a valid password", "bob", "p;w"},
         // It would come back as the user "bob" with the password "x:pw".
         {"Page", "http://www.example.test/", "5", 0, "Must enter a valid user name", "bob:x", "pw"},
-        // A login typed into the URL is checked as the entries would check it.
+        // A login typed into the URL is checked as the entries would check it: a user
+        // name alone too, and decoded (a ':' would split it, a line break end it).
         {"Page", "http://bob;x:pw@www.example.test/", "5", 0, "Must enter a valid user name"},
+        {"Page", "http://us;er@www.example.test/", "5", 0, "Must enter a valid user name"},
+        {"Page", "http://a%3Ab:pw@www.example.test/", "5", 0, "Must enter a valid user name"},
+        {"Page", "http://a%0Ab@www.example.test/", "5", 0, "Must enter a valid user name"},
+        {"Page", "http://bob:p%3Bw@www.example.test/", "5", 0, "Must enter a valid password"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
