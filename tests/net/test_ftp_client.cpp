@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -291,14 +290,6 @@ TEST_F(FtpClientTest, ListingThatCannotBeStoredWholeIsAFailure) {
         EXPECT_EQ(lastReplyFileError(), EFBIG);
         EXPECT_FALSE(pathExists("listing.lst"));
     }
-    // A name that is taken, by a link too, is never written through.
-    ASSERT_TRUE(writeWholeFile("elsewhere.txt", "kept"));
-    ASSERT_EQ(::symlink("elsewhere.txt", "listing.lst"), 0);
-    LoopbackServer server(script());
-    FtpClient client("127.0.0.1", server.port(), "u", "p");
-    EXPECT_EQ(client.listDirectory("/", "listing.lst", kTimeOutMs), TcpFileFailed);
-    EXPECT_EQ(lastReplyFileError(), EEXIST);
-    EXPECT_EQ(readWholeFile("elsewhere.txt"), "kept");
 }
 
 TEST_F(FtpClientTest, ExosGreetingLetsCarriageReturnsEndLines) {

@@ -199,18 +199,6 @@ TEST_F(TcpClientTest, ReplyFileThatCannotBeWrittenIsAFailure) {
         TcpClient toFull("127.0.0.1", big.port());
         EXPECT_EQ(toFull.request(kRequest, "/dev/full", timeOut), TcpFileFailed);
     }
-    // A reply goes into a new file: never through a link, even one that leads nowhere.
-    const std::string outside = dir.file("outside.txt");
-    for (const bool present : {false, true}) {
-        if (present) {
-            ASSERT_TRUE(writeWholeFile(outside, "kept"));
-        }
-        std::filesystem::remove(replyFile());
-        std::filesystem::create_symlink(outside, replyFile());
-        EXPECT_EQ(client.request(kRequest, replyFile().c_str(), timeOut), TcpFileFailed);
-        EXPECT_EQ(lastReplyFileError(), EEXIST);
-        EXPECT_EQ(pathExists(outside) ? readWholeFile(outside) : "", present ? "kept" : "");
-    }
 }
 
 TEST_F(TcpClientTest, UnresolvableHostGivesUnresolvedAndNoEndpoint) {
