@@ -1,7 +1,5 @@
 #include "app/results_report.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -140,19 +138,9 @@ void writeReport(const char* kind, const std::string& path, const std::string& c
     auto write = [&contents](FILE* file) {
         return std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
     };
-    bool ok;
-    struct stat st;
-    if (::stat(localPath(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        // A pipe or a device is written into as it is.
-        FILE* file = openFile(path, "w");
-        ok = file != nullptr && write(file) && std::fflush(file) == 0;
-        if (file) ok = std::fclose(file) == 0 && ok;
-    } else {
-        // Replaced whole, as vigil.dat is, and on disk before the vigil.dat saved
-        // after it. A new one is the list owner's: a run as root must not leave the
-        // user a report that the user's next run cannot replace.
-        ok = replaceFile(path, write, ownerModelFor("vigil.dat"));
-    }
+    // On disk before the vigil.dat saved after it: a power cut must not leave an
+    // empty report of changes that list no longer shows.
+    const bool ok = publishFile(path, write);
     if (ok) {
         traceLine(std::string(kind) + " report: " + path);
     } else {

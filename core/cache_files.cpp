@@ -42,10 +42,9 @@ RetiredCopies& retiredCopies() {
     return copies;
 }
 
-// The list file and whether copies settled since the last flush wait for one.
+// Whether copies settled since the last flush wait for one.
 struct SettledCopies {
     std::mutex lock;
-    std::string listFile;
     bool pending = false;
 };
 SettledCopies& settledCopies() {
@@ -67,7 +66,8 @@ std::string newName() {
     CacheNames& names = cacheNames();
     const OwnedLock hold(names.lock);
     for (;;) {
-        if (names.used.count(names.counter) == 0 && !fileExists(nameOf(names.counter))) break;
+        // A link that leads nowhere takes its number too: no copy is written through it.
+        if (names.used.count(names.counter) == 0 && !nameTaken(nameOf(names.counter))) break;
         ++names.counter;
     }
     names.used.insert(names.counter);
@@ -100,16 +100,9 @@ std::vector<std::string> takeRetired() {
     return taken;
 }
 
-void setListFile(const std::string& name) {
+void settle() {
     SettledCopies& s = settledCopies();
     std::lock_guard<std::mutex> g(s.lock);
-    s.listFile = name;
-}
-
-void settle(const std::string& name) {
-    SettledCopies& s = settledCopies();
-    std::lock_guard<std::mutex> g(s.lock);
-    if (!s.listFile.empty()) matchOwnerAndMode(name, s.listFile);
     s.pending = true;
 }
 
@@ -134,6 +127,8 @@ int removeAllExcept(const std::vector<std::string>& kept) {
     std::set<int32_t> keep;
     for (const std::string& name : kept)
         if (const std::optional<int32_t> number = numberNamed(name)) keep.insert(*number);
+    // A file spared for a name that leads elsewhere is no free number either.
+    for (const int32_t number : keep) addNumber(number);
     // Not through a link: the folder it leads to may be another data folder's,
     // whose copies this list does not name.
     const int folderFd = ::open("cache", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

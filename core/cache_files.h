@@ -27,21 +27,18 @@ void retire(const std::string& name);
 // them is named in what it writes. Safe to call from any thread.
 std::vector<std::string> takeRetired();
 
-// The list whose copies these are (vigil.dat): settled copies take its owner,
-// group and mode.
-void setListFile(const std::string& name);
-// Readies a complete copy that a saved list will name: it takes the list's owner,
-// group and mode, and flushSettled puts it on disk before that list is.
-void settle(const std::string& name);
+// A complete copy that a saved list will name was written: flushSettled puts it
+// on disk before that list is.
+void settle();
 // Puts every copy settled since the last call on disk. Called by a save once it
 // has written the list and before the list takes its name; false, with errno set,
 // when the flush failed.
 bool flushSettled();
 
 // Deletes, in the cache folder, every copy of the program's own naming whose number
-// no name of kept may mean (numberNamed); files of other names are left alone, and
-// so is a "cache" that is a link. For the sole user of the data folder, before any
-// check runs. The number of copies deleted.
+// no name of kept may mean (numberNamed), and reserves every number it spares;
+// files of other names are left alone, and so is a "cache" that is a link. For the
+// sole user of the data folder, before any check runs. The number of copies deleted.
 int removeAllExcept(const std::vector<std::string>& kept);
 
 // The number of the copy a stored name means: a file of digits and ".mon" in a

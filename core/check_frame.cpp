@@ -51,7 +51,7 @@ std::string Vigil::takeNewCacheName() {
 void Vigil::adoptCopy(const std::string& fresh) {
     const std::string previous = previousCacheFileName();
     const std::string current = cacheFileName();
-    CacheFiles::settle(fresh);
+    CacheFiles::settle();
     setCacheFileName(fresh);
     setPreviousCacheFileName(fresh);
     retireReplaced({previous, current}, fresh);

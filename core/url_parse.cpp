@@ -17,7 +17,8 @@ string_view afterScheme(string_view url, string_view scheme) {
 }
 
 struct Credentials {
-    bool hasPassword = false;  // "user:password@"; a user part without ':' is dropped
+    bool found = false;        // "user[:password]@" was taken
+    bool hasPassword = false;  // with the ':'
     string_view user, password;
 };
 
@@ -35,13 +36,18 @@ Credentials takeCredentials(string_view& rest, string_view hostEnd) {
     if (at == npos) return c;
     const string_view part = rest.substr(0, at);
     const size_t colon = part.find(':');
-    if (colon != npos) {
-        c.hasPassword = true;
-        c.user = part.substr(0, colon);
-        c.password = part.substr(colon + 1);
-    }
+    c.found = true;
+    c.hasPassword = colon != npos;
+    c.user = part.substr(0, colon);
+    if (c.hasPassword) c.password = part.substr(colon + 1);
     rest = rest.substr(at + 1);
     return c;
+}
+
+// A Web login as it is sent and stored: percent-encoding is how an address carries
+// an '@', ':' or ';' in one (an e-mail address as user name), so both parts are decoded.
+UrlLogin decodedLogin(const Credentials& c) {
+    return UrlLogin{percentDecoded(c.user), percentDecoded(c.password)};
 }
 
 struct HostPort {
@@ -75,7 +81,7 @@ HostPort splitHostPort(string_view rest, string_view hostEnd) {
 }
 
 struct WebParts {
-    Credentials credentials;
+    UrlLogin login;
     std::optional<std::string> host;
     std::string path;
 };
@@ -86,15 +92,9 @@ struct WebParts {
 // port becomes defaultPort.
 WebParts parseWebRest(string_view rest, uint16_t& port, uint16_t defaultPort) {
     WebParts parts;
-    // Only "user:password@" counts here; an '@' without a ':' stays in the host.
-    {
-        string_view probe = rest;
-        Credentials c = takeCredentials(probe, kWebHostEnd);
-        if (c.hasPassword) {
-            parts.credentials = c;
-            rest = probe;
-        }
-    }
+    // A login with either part, or a user name alone, is no part of the host.
+    const Credentials c = takeCredentials(rest, kWebHostEnd);
+    if (c.found) parts.login = decodedLogin(c);
     const HostPort hp = splitHostPort(rest, kWebHostEnd);
     if (!hp.host.empty()) parts.host = std::string(hp.host);
     if (hp.portRead) port = hp.port;
@@ -139,8 +139,8 @@ std::optional<UrlLogin> takeWebLogin(std::string& url) {
     const string_view whole(url);
     string_view rest = afterScheme(whole, "http://");
     const Credentials c = takeCredentials(rest, kWebHostEnd);
-    if (!c.hasPassword) return std::nullopt;
-    UrlLogin login{std::string(c.user), std::string(c.password)};
+    if (!c.found) return std::nullopt;
+    UrlLogin login = decodedLogin(c);
     url = std::string(whole.substr(0, whole.size() - afterScheme(whole, "http://").size())) + std::string(rest);
     return login;
 }
@@ -167,8 +167,8 @@ void parseHttpUrl(const SimpleString& url, std::optional<std::string>& host, uin
     const WebParts parts = parseWebRest(afterScheme(url.text(), "http://"), port, 80);
     host = parts.host;
     path = parts.path.c_str();
-    user = std::string(parts.credentials.user).c_str();
-    password = std::string(parts.credentials.password).c_str();
+    user = parts.login.user.c_str();
+    password = parts.login.password.c_str();
 }
 
 void parseGopherUrl(const char* url, std::optional<std::string>& host, uint16_t& port,

@@ -20,8 +20,9 @@ void parseHttpUrl(const SimpleString& url, std::optional<std::string>& host, uin
 void parseGopherUrl(const char* url, std::optional<std::string>& host, uint16_t& port,
                     std::optional<std::string>& selector);
 
-// The "user:password@" of a Web URL, taken out of the URL text; none (the text
-// unchanged) when it holds none.
+// The "user[:password]@" of a Web URL, taken out of the URL text, both parts
+// percent-decoded; none (the text unchanged) when it holds none. parseHttpUrl
+// gives the same login.
 struct UrlLogin {
     std::string user, password;
 };

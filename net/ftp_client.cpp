@@ -233,7 +233,7 @@ bool FtpClient::acceptDataConnection() {
 }
 
 FtpClient::Received FtpClient::receiveFile(bool* created) {
-    FILE* file = openFile(dataFileName_, "wb");
+    FILE* file = createNewFile(dataFileName_);
     if (!file) {
         noteReplyFileError(errno);
         return Received::FileFailed;

@@ -10,6 +10,7 @@
 
 #include "net/ftp_client.h"
 #include "net/http_head.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -17,14 +18,13 @@ namespace {
 class ReplyFile {
 public:
     // Stored names use a backslash as separator: cache\00000001.mon.
-    explicit ReplyFile(const char* name) : name_(name ? name : "") {
-        std::replace(name_.begin(), name_.end(), '\\', '/');
-    }
+    explicit ReplyFile(const char* name) : name_(localPath(name ? name : "")) {}
     ~ReplyFile() { discard(); }
 
     bool write(const char* data, size_t n) {
         if (!file_) {
-            file_ = std::fopen(name_.c_str(), "abe");
+            // A new file: what is there already, or a link, is none of this reply's.
+            file_ = createNewFile(name_);
             if (!file_) return failed();
             opened_ = true;
             std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
 
 std::string localPath(std::string_view path) {
     std::string out(path);
@@ -39,38 +40,16 @@ bool fileReadable(const std::string& path) {
     return ::access(localPath(path).c_str(), R_OK) == 0;
 }
 
-namespace {
-
-// The owner and group of like where this process may set them, else the group
-// alone; then the mode, which a change of owner may clear bits of.
-void takeOwnerAndMode(int fd, const struct stat& like, mode_t mode) {
-    if (::fchown(fd, like.st_uid, like.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
-    ::fchmod(fd, mode);
+bool nameTaken(const std::string& path) {
+    struct stat st;
+    return ::lstat(localPath(path).c_str(), &st) == 0;
 }
 
-}  // namespace
-
-bool createDirectory(const std::string& path, const std::string& model) {
+bool createDirectory(const std::string& path) {
     const std::string p = localPath(path);
-    if (::mkdir(p.c_str(), 0777) == 0) {
-        struct stat like;
-        const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 && !model.empty() && ::stat(localPath(model).c_str(), &like) == 0) {
-            const mode_t rw = like.st_mode & 0666;
-            takeOwnerAndMode(fd, like, rw | (rw & 0444) >> 2 | 0700);
-        }
-        if (fd >= 0) ::close(fd);
-        return true;
-    }
+    if (::mkdir(p.c_str(), 0777) == 0) return true;
     struct stat st;
     return errno == EEXIST && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string ownerModelFor(const std::string& listFile) {
-    if (fileExists(listFile)) return listFile;
-    const std::string local = localPath(listFile);
-    const size_t slash = local.rfind('/');
-    return slash == std::string::npos ? std::string(".") : local.substr(0, slash + 1);
 }
 
 namespace {
@@ -189,34 +168,75 @@ void removeLeftoverTemporaries(const std::string& path) {
     ::closedir(dir);
 }
 
-bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write, const std::string& newFileModel) {
-    const std::string target = followLinks(localPath(path));
-    std::string temporary = target + kTemporaryInfix + "XXXXXX";
-    // A name of its own: another process saving the same file at once must not
-    // write into this one's temporary file.
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat old;
-    // The replaced file's owner and group, as far as this process may set them
-    // (root may: a run by root must not take a user's file).
-    if (::stat(target.c_str(), &old) == 0) takeOwnerAndMode(fd, old, old.st_mode & 07777);
-    else if (!newFileModel.empty() && ::stat(localPath(newFileModel).c_str(), &old) == 0)
-        takeOwnerAndMode(fd, old, old.st_mode & 0666);
-    FILE* file = ::fdopen(fd, "wb");
+namespace {
+
+// A stream over fd; fd is closed when none could be made.
+FILE* streamOf(int fd, const char* mode) {
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, mode);
     if (!file) {
         const int error = errno;
         ::close(fd);
-        ::unlink(temporary.c_str());
         errno = error;
-        return false;
     }
+    return file;
+}
+
+// write() fills file, which is then put on disk (a pipe or a device takes no
+// flush: EINVAL) and closed. False with errno set when anything failed.
+bool fillAndClose(FILE* file, const std::function<bool(FILE*)>& write) {
     bool ok = write(file) && std::fflush(file) == 0 && std::ferror(file) == 0;
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (::fsync(::fileno(file)) == 0 || errno == EINVAL);
     int error = errno;
     if (std::fclose(file) != 0 && ok) {
         ok = false;
         error = errno;
     }
+    errno = error;
+    return ok;
+}
+
+// A new file beside target, of a name of its own (another process saving the same
+// file at once must not write into this one's), made with mode less the umask.
+int createTemporary(const std::string& target, mode_t mode, std::string& name) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    for (int tries = 0; tries < 100; ++tries) {
+        name = target + kTemporaryInfix;
+        for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+enum class Replaced { Done, Failed, NoNewFile, NotKept };
+
+// write() fills a new file beside target, which is put on disk and renamed over
+// target; the folder is then put on disk too. The new file takes an existing
+// target's owner, group and mode where this process may set them (root may: a run
+// by root must not take a user's file); with mustKeep, nothing is replaced where
+// it could not.
+Replaced replaceTarget(const std::string& target, const std::function<bool(FILE*)>& write, mode_t newFileMode,
+                       bool mustKeep) {
+    std::string temporary;
+    const int fd = createTemporary(target, newFileMode, temporary);
+    if (fd < 0) return Replaced::NoNewFile;
+    struct stat old, now;
+    if (::stat(target.c_str(), &old) == 0) {
+        // The owner first: a change of owner may clear bits of the mode.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        ::fchmod(fd, old.st_mode & 07777);
+        if (mustKeep && (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid ||
+                         (now.st_mode & 07777) != (old.st_mode & 07777))) {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return Replaced::NotKept;
+        }
+    }
+    FILE* file = streamOf(fd, "wb");
+    bool ok = file && fillAndClose(file, write);
+    int error = errno;
     if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
         ok = false;
         error = errno;
@@ -224,10 +244,36 @@ bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& writ
     if (!ok) {
         ::unlink(temporary.c_str());
         errno = error;
-        return false;
+        return Replaced::Failed;
     }
     syncFolder(folderOf(target));
-    return true;
+    return Replaced::Done;
+}
+
+}  // namespace
+
+bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write) {
+    return replaceTarget(followLinks(localPath(path)), write, 0600, false) == Replaced::Done;
+}
+
+bool publishFile(const std::string& path, const std::function<bool(FILE*)>& write) {
+    const std::string local = localPath(path);
+    struct stat st;
+    const bool exists = ::stat(local.c_str(), &st) == 0;
+    if (!exists || S_ISREG(st.st_mode)) {
+        // Readers never see it half written.
+        const Replaced replaced = replaceTarget(followLinks(local), write, 0666, true);
+        if (replaced == Replaced::Done) return true;
+        if (replaced == Replaced::Failed || !exists) return false;
+    }
+    // A pipe or a device, or a file its replacement would take from its readers,
+    // or one in a folder where only its own files may be written.
+    FILE* file = streamOf(openDescriptor(local, O_WRONLY | O_TRUNC), "wb");
+    return file && fillAndClose(file, write);
+}
+
+FILE* createNewFile(const std::string& path) {
+    return streamOf(openDescriptor(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600), "wb");
 }
 
 FileContent probeFile(const std::string& path, int* error) {
@@ -248,16 +294,6 @@ FileContent probeFile(const std::string& path, int* error) {
     }
     if (error) *error = why;
     return content;
-}
-
-void matchOwnerAndMode(const std::string& path, const std::string& model) {
-    struct stat like;
-    if (::stat(localPath(model).c_str(), &like) != 0) return;
-    const std::string p = localPath(path);
-    // As replaceFile: the owner where this process may set it, else the group;
-    // the mode after, which a change of owner may clear bits of.
-    if (::chown(p.c_str(), like.st_uid, like.st_gid) != 0) (void)::chown(p.c_str(), static_cast<uid_t>(-1), like.st_gid);
-    ::chmod(p.c_str(), like.st_mode & 0666);
 }
 
 bool flushFileSystem(const std::string& path) {

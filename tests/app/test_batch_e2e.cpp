@@ -2,6 +2,7 @@
 // against real servers on 127.0.0.1: what the reports say, what vigil.dat keeps,
 // what the SMTP server receives and what the user is told at the end.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -167,6 +170,23 @@ std::string ftpLine(const std::string& description, uint16_t port, const std::st
                     const std::string& user, const std::string& password) {
     return "|ftp|" + description + "|0|127.0.0.1|" + std::to_string(port) + "|" + directory + "||0|0|0|1|" +
            user + "|" + password + "|9|||";
+}
+
+// Hands folder and paths to nobody, the unprivileged user every system has: its
+// uid, unless a run as nobody could not reach the program or the folder.
+std::optional<uid_t> handToNobody(const std::string& folder, const std::vector<std::string>& paths) {
+    const passwd* nobody = ::getpwnam("nobody");
+    const std::string reach = "su -s /bin/sh -c 'test -x " TERVANE_BINARY " && cd " + folder + "' nobody";
+    if (!nobody || ::chmod(folder.c_str(), 0755) != 0 || std::system(reach.c_str()) != 0) return std::nullopt;
+    for (const std::string& path : paths)
+        if (::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return std::nullopt;
+    return nobody->pw_uid;
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
 }
 
 }  // namespace
@@ -662,8 +682,9 @@ TEST_F(BatchE2e, RunEndedBySignalReportsTheItemsItNeverReached) {
 }
 
 // A copy lost to a power cut or a hand is a first fetch again, and said; one that
-// is there but cannot be read stops its item's check. Copies of a run as root with
-// umask 077 stay readable to the owner of vigil.dat, and are on disk before it.
+// is there but cannot be read stops its item's check. Copies of a run with umask 077
+// are its own to read, and on disk before vigil.dat; a run as root in a folder only
+// root may write leaves vigil.dat its owner's.
 TEST_F(BatchE2e, CopiesLostUnreadableAndOfARootRun) {
     LoopbackServer server([](LoopbackServer::Connection& c) {
         if (c.readUntil("\r\n")) c.send("0Item\t/x\tgopher.test\t70\r\n.\r\n");
@@ -711,9 +732,10 @@ TEST_F(BatchE2e, CopiesLostUnreadableAndOfARootRun) {
         EXPECT_EQ(r.status(), NoChange) << r.description();
         struct stat st {};
         ASSERT_EQ(::stat(data_.file("cache/" + r.cacheName().substr(6)).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0644u);
-        EXPECT_EQ(st.st_uid, root ? 65534u : ::geteuid());
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
     }
+    EXPECT_EQ(statOf(data_.file("vigil.dat")).st_uid, root ? 65534u : ::geteuid());
     // The report is replaced as vigil.dat is; it, then every copy, are on disk before vigil.dat takes its name.
     const std::string calls = readWholeFile(data_.file("trace.txt"));
     const size_t report = calls.find(", \"report.txt\")");
@@ -721,17 +743,101 @@ TEST_F(BatchE2e, CopiesLostUnreadableAndOfARootRun) {
     const size_t list = calls.find(", \"vigil.dat\")");
     EXPECT_TRUE(report < copies && copies < list && list != std::string::npos) << calls;
 
-    // A cache folder it makes, and a new report, are the list owner's too: the user's next run can use them.
+    // A cache folder it makes, and a new report, take the mode the umask gives, whatever vigil.dat's.
     std::filesystem::remove_all(data_.file("cache"));
     std::filesystem::remove(data_.file("report.txt"));
-    ::umask(077);
+    ::chmod(data_.file("vigil.dat").c_str(), 0600);
+    ::umask(022);
     runTervane({"/batch", "/quiet", "/text", "report.txt"}, data_.path());
     ::umask(umask);
     for (const auto& [name, mode] : {std::pair{"cache", 0755u}, std::pair{"report.txt", 0644u}}) {
         struct stat st {};
         ASSERT_EQ(::stat(data_.file(name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 0777, mode) << name;
-        EXPECT_EQ(st.st_uid, root ? 65534u : ::geteuid()) << name;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << name;
+    }
+}
+
+// A run as root in another user's folder runs as that user: links the user plants
+// lead its writes nowhere the user may not write. In a folder only root may write,
+// a cache folder the user may write gets no copy written through a link; a folder
+// of root's that others may write is refused. A folder of root's stands for /etc.
+TEST_F(BatchE2e, RootRunsDoNothingTheDataFoldersOwnerCouldNot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "not root: only a run as root becomes the data folder's owner";
+    TempDir system("tervane-system");
+    ASSERT_TRUE(writeWholeFile(system.file("passwd"), "root's\n"));
+    ASSERT_EQ(::chmod(system.file("passwd").c_str(), 0600), 0);
+    std::filesystem::create_directory(data_.file("mine"));
+    const std::optional<uid_t> user = handToNobody(data_.path(), {data_.path(), data_.file("mine")});
+    if (!user) GTEST_SKIP() << "nobody cannot reach " << TERVANE_BINARY << " or " << data_.path();
+    // The user's server makes the next copies' names links to root's file while the request runs.
+    LoopbackServer server([&](LoopbackServer::Connection& c) {
+        std::error_code ec;
+        for (char n = '1'; n <= '9'; ++n)
+            std::filesystem::create_symlink(system.file("passwd"),
+                                            data_.file("cache/0000000" + std::string(1, n) + ".mon"), ec);
+        if (c.readUntil("\r\n")) c.send("0Item\t/x\tgopher.test\t70\r\n.\r\n");
+    });
+    auto systemUntouched = [&] {
+        EXPECT_EQ(listFiles(system.path()), std::vector<std::string>{"passwd"});
+        EXPECT_EQ(readWholeFile(system.file("passwd")), "root's\n");
+        EXPECT_EQ(statOf(system.file("passwd")).st_uid, 0u);
+    };
+    for (const auto& [link, target] : {std::pair{"cache", data_.file("mine")},
+                                       {"mine/00000000.mon", system.file("copy")},
+                                       {"r.txt", system.file("report")},
+                                       {"h.html", system.file("passwd")}})
+        std::filesystem::create_symlink(target, data_.file(link));
+    writeVigils({gopherLine("Lure", server.port(), "/x")});
+    const TervaneRun switched = runTervane({"/batch", "/quiet", "/text", "r.txt", "/html", "h.html"}, data_.path());
+    EXPECT_EQ(switched.exitCode, 1);
+    EXPECT_NE(switched.err.find("html report not written: h.html (Permission denied)"), std::string::npos);
+    EXPECT_EQ(statOf(data_.file("vigil.dat")).st_uid, *user);
+    systemUntouched();
+
+    // Root's folder, the user's cache folder: a record naming elsewhere/00000000.mon spares that link.
+    ASSERT_EQ(::chown(data_.path().c_str(), 0, 0), 0);
+    std::filesystem::remove(data_.file("cache"));
+    std::filesystem::rename(data_.file("mine"), data_.file("cache"));
+    writeVigils({"|gopher|Lure|0|127.0.0.1|" + std::to_string(server.port()) +
+                 "|/x|0|0|0|1|9|elsewhere\\00000000.mon|"});
+    const TervaneRun asRoot = runTervane({"/batch", "/quiet"}, data_.path());
+    EXPECT_NE(asRoot.err.find("written to the cache folder (File exists)"), std::string::npos) << asRoot.err;
+    systemUntouched();
+
+    ASSERT_EQ(::chmod(data_.path().c_str(), 01777), 0);
+    std::filesystem::remove(data_.file("tervane.lock"));
+    const TervaneRun refused = runTervane({"/batch", "/quiet"}, data_.path());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("is root's and others may write in it"), std::string::npos) << refused.err;
+    EXPECT_FALSE(pathExists(data_.file("tervane.lock")));
+}
+
+// A report the user may write in a folder the user may not is written in place, as
+// is one whose group a replacement could not keep (root's, which nobody is not in).
+TEST_F(BatchE2e, ReportsAReplacementCouldNotKeepAreWrittenInPlace) {
+    TempDir site("tervane-site");
+    const std::string published = site.file("r.html");
+    ASSERT_TRUE(writeWholeFile(published, "old"));
+    ASSERT_TRUE(writeWholeFile(data_.file("report.txt"), "old"));
+    writeVigils({});
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(site.path().c_str(), root ? 0755 : 0555), 0);
+    if (root) {
+        if (!handToNobody(data_.path(), {data_.path(), data_.file("vigil.dat"), data_.file("report.txt"), published}))
+            GTEST_SKIP() << "nobody cannot reach " << data_.path();
+        ASSERT_EQ(::chown(data_.file("report.txt").c_str(), -1, 0), 0);
+    }
+    const struct stat html = statOf(published), text = statOf(data_.file("report.txt"));
+    const TervaneRun run = runTervane({"/batch", "/quiet", "/text", "report.txt", "/html", published}, data_.path());
+    ::chmod(site.path().c_str(), 0755);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readWholeFile(published), htmlReport("", "", ""));
+    EXPECT_EQ(readWholeFile(data_.file("report.txt")), textReport({}, {}, {}));
+    EXPECT_EQ(statOf(published).st_ino, html.st_ino);
+    if (root) {
+        EXPECT_EQ(statOf(data_.file("report.txt")).st_ino, text.st_ino);
+        EXPECT_EQ(statOf(data_.file("report.txt")).st_gid, 0u);
     }
 }
 

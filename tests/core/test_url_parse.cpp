@@ -105,8 +105,8 @@ TEST(ParseHttpUrl, PathLeavesCallersPortAndCredentialsAreTaken) {
     EXPECT_EQ(cred.port, 8080);
     EXPECT_STREQ(cred.path.text(), "/x");
 
-    // Without a password the '@' stays in the host; after the '/' it is path.
-    EXPECT_EQ(Web("http://u@h/x").host, "u@h");
+    // A user name alone is a login too; after the '/' an '@' is path.
+    EXPECT_EQ(Web("http://u@h/x").host, "h");
     Web late("http://h/x@y:z");
     EXPECT_EQ(late.host, "h");
     EXPECT_STREQ(late.path.text(), "/x@y:z");

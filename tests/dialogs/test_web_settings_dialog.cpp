@@ -78,7 +78,7 @@ TEST_F(WebDialogTest, NewVigilShowsTheDefaultsAndOkWritesTheRecord) {
 
     type(dialog, "description", "News");
     // A login inside the URL goes into the entries.
-    type(dialog, "url", "http://bob:pw@www.example.test:8080/news/index.html");
+    type(dialog, "url", "http://bob:p%40w@www.example.test:8080/news/index.html");
     type(dialog, "interval", "90");
     widget<QComboBox>(dialog, "unit").setCurrentIndex(0);
     box(dialog, "messageBox").setChecked(true);
@@ -92,7 +92,7 @@ TEST_F(WebDialogTest, NewVigilShowsTheDefaultsAndOkWritesTheRecord) {
     EXPECT_EQ(record.port, 8080);
     EXPECT_STREQ(record.path.text(), "/news/index.html");
     EXPECT_STREQ(record.user.text(), "bob");
-    EXPECT_STREQ(record.password.text(), "pw");
+    EXPECT_STREQ(record.password.text(), "p@w");
     EXPECT_EQ(shown(dialog, "url"), "http://www.example.test:8080/news/index.html");
     EXPECT_EQ(record.interval, 5400);
     EXPECT_EQ(record.flags, NotifyFlags::MessageBox | NotifyFlags::SoundFile | NotifyFlags::Email);
@@ -199,6 +199,13 @@ TEST_F(WebDialogTest, PasteModeShowsThePastedUrl) {
     EXPECT_STREQ(login->path.text(), "/?q=1");
     EXPECT_STREQ(login->user.text(), "user");
     EXPECT_STREQ(login->password.text(), "pw");
+
+    // A user name alone is a login too, and an encoded one is decoded.
+    auto alone = webSettingsFromUrl("http://me%40mail.org@127.0.0.1:9/");
+    WebSettingsDialog third(SettingsTitle::Web, SettingsTarget::PastedUrl, alone.get(), nullptr);
+    EXPECT_EQ(shown(third, "user"), "me@mail.org");
+    click(third, "ok");
+    EXPECT_EQ(alone->host, "127.0.0.1");
 }
 
 TEST_F(WebDialogTest, InputErrorsShowAProblemBoxAndKeepTheRecord) {
@@ -227,8 +234,13 @@ TEST_F(WebDialogTest, InputErrorsShowAProblemBoxAndKeepTheRecord) {
         {"Page", "http://www.example.test/", "5", 0, "Must enter a valid password", "bob", "p;w"},
         // It would come back as the user "bob" with the password "x:pw".
         {"Page", "http://www.example.test/", "5", 0, "Must enter a valid user name", "bob:x", "pw"},
-        // A login typed into the URL is checked as the entries would check it.
+        // A login typed into the URL is checked as the entries would check it: a user
+        // name alone too, and decoded (a ':' would split it, a line break end it).
         {"Page", "http://bob;x:pw@www.example.test/", "5", 0, "Must enter a valid user name"},
+        {"Page", "http://us;er@www.example.test/", "5", 0, "Must enter a valid user name"},
+        {"Page", "http://a%3Ab:pw@www.example.test/", "5", 0, "Must enter a valid user name"},
+        {"Page", "http://a%0Ab@www.example.test/", "5", 0, "Must enter a valid user name"},
+        {"Page", "http://bob:p%3Bw@www.example.test/", "5", 0, "Must enter a valid password"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

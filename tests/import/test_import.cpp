@@ -397,14 +397,21 @@ TEST_F(ImportTest, ImportedLinesBuildTheirVigils) {
 
 TEST_F(ImportTest, LoginsAndSelectorsReadBackAsImported) {
     const Imported got = run(importAnchorHtml, fixture("logins.htm"));
-    // A login the record cannot give back as it is stays out; a password alone is kept.
+    // A login the record cannot give back as it is stays out (decoded, an encoded ':'
+    // splits a user name); a password or a user name alone is kept.
     EXPECT_EQ(got.lines, (Lines{"|http|Semicolon user|1|www.example.org|80|/|21600|0|0|0|0|0|0|4105|||",
                                 "|http|Semicolon password|1|www.example.org|80|/|21600|0|0|0|0|0|0|4105|||",
                                 "|http|Password alone|1;USER:;PASS:onlypw|www.example.org|80|/|21600|0|0|0|0|0|0|"
                                 "4105|||",
+                                "|http|User alone|1;USER:onlyuser;PASS:|www.example.org|80|/|21600|0|0|0|0|0|0|"
+                                "4105|||",
+                                "|http|Semicolon user alone|1|www.example.org|80|/|21600|0|0|0|0|0|0|4105|||",
+                                "|http|Encoded|1;USER:me@mail.org;PASS:p@ss|www.example.org|80|/|21600|0|0|0|0|0|0|"
+                                "4105|||",
+                                "|http|Encoded colon user|1|www.example.org|80|/|21600|0|0|0|0|0|0|4105|||",
                                 "|gopher|Gopher fragment|1|h.example|70|/|21600|0|0|0|4105||",
                                 "|gopher|Gopher query|1|h.example|70|/|21600|0|0|0|4105||"}));
-    ASSERT_EQ(got.lines.size(), 5u);
+    ASSERT_EQ(got.lines.size(), 9u);
     auto alone = std::dynamic_pointer_cast<WebVigil>(VigilStore::parseRecord(got.lines[2], vigilList()));
     ASSERT_TRUE(alone);
     EXPECT_STREQ(alone->user().text(), "");

@@ -55,6 +55,7 @@ protected:
 int32_t listVia(const LoopbackServer& server, const std::string& path, const std::string& user = "watcher",
                 const std::string& password = "secret") {
     FtpClient client("127.0.0.1", server.port(), user, password);
+    std::remove("listing.lst");  // a listing goes into a new file, as a check names one
     return client.listDirectory(path, "listing.lst", kTimeOutMs);
 }
 

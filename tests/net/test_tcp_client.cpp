@@ -222,6 +222,7 @@ TEST_F(TcpClientTest, EmptyHostOrTextTouchesNoPool) {
 TEST_F(TcpClientTest, PoolReusesFreeEndpointsAndAddsOneForABusyOrOtherHost) {
     LoopbackServer server(LoopbackServer::reply("0123456789", "\r\n"));
     auto gopher = [&](const char* host) {
+        std::filesystem::remove(replyFile());
         return pooledTcpRequest(gopherPool(), host, server.port(), "sel\r\n", replyFile().c_str(),
                                 ReplyEnd::ServerClose, timeOut);
     };
