@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "core/run_state.h"
 #include "platform/qt/app_setup.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     closeOnSignals(*parts.window);
     startLoadThread(*parts.window);
     QApplication::exec();
+    stopSounds();
 
     if (!finishRun(*parts.window, shutdownWaitLimit())) {
         // A check still holds Vigils and locks: tearing them down under it

@@ -70,7 +70,10 @@ void run(const std::shared_ptr<Vigil>& vigil, int status) {
     }
     if (flags & NotifyFlags::Email) {
         // The thread keeps the Vigil alive should it be deleted meanwhile.
-        startDetachedThread([vigil] { sendChangeMail(*vigil); });
+        startDetachedThread([vigil] {
+            const MailOutcome mail = sendChangeMail(*vigil);
+            if (mail.failed()) showMessageBox(kBoxTitle, mail.message);
+        });
     }
 }
 

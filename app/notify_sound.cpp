@@ -6,13 +6,16 @@
 #include "platform/sound.h"
 
 void playNotifySound(const Vigil* vigil) {
-    std::string file;
+    // The run's own sound: it ends before the run does.
     if (runState().batchMode) {
-        file = runState().batchSoundName;
-    } else if (const GlobalOverrides overrides = NotifyOverrides::current(); overrides.playAllSounds) {
+        playSoundFile(runState().batchSoundName);
+        return;
+    }
+    std::string file;
+    if (const GlobalOverrides overrides = NotifyOverrides::current(); overrides.playAllSounds) {
         file = overrides.overrideSoundFile.value_or("");
     } else if (vigil) {
         file = vigil->soundFile().value_or("");
     }
-    playSoundFile(file);
+    queueSoundFile(file);
 }

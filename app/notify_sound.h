@@ -2,8 +2,9 @@
 
 class Vigil;
 
-// Plays one notification sound and returns when it has ended. Batch mode plays
-// the "/wav" file; otherwise the override sound file while the sound override is
-// for all Vigils, else the Vigil's own sound file (none: nothing is played).
-// Failures are silent.
+// Plays one notification sound. Batch mode plays the "/wav" file and returns when
+// it has ended (within a minute); otherwise the override sound file while the sound
+// override is for all Vigils, else the Vigil's own sound file (none: nothing is
+// played), queued to play away from the caller, who goes on at once. Failures are
+// silent.
 void playNotifySound(const Vigil* vigil);

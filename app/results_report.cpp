@@ -128,6 +128,15 @@ std::string problemReason(const Vigil& vigil, int status, bool html) {
     return html ? escapeHtml(text) + "<BR>" : reportText(text);
 }
 
+// A change whose e-mail did not go out: from cron, the report is where the user
+// learns of it, as the next run finds no change to mail again.
+std::string mailNote(const Vigil& vigil, bool html) {
+    const std::string failure = vigil.mailFailure();
+    if (failure.empty()) return "";
+    const std::string note = " - mail not sent: " + failure;
+    return html ? escapeHtml(note) : reportText(note);
+}
+
 std::string anchor(const Vigil& vigil) {
     return "<A HREF=\"" + escapeHtml(vigil.url()) + "\">" + escapeHtml(vigil.description()) + "</A>";
 }
@@ -161,7 +170,8 @@ std::string textReport(const std::vector<std::shared_ptr<Vigil>>& vigils) {
     std::string out = "The following sites have changed:\n";
     out += ruleLine;
     for (const auto& v : vigils)
-        if (sectionOf(reportedStatus(*v)) == Section::Changed) out += "  " + reportText(v->description()) + "\n";
+        if (sectionOf(reportedStatus(*v)) == Section::Changed)
+            out += "  " + reportText(v->description()) + mailNote(*v, false) + "\n";
 
     out += "\nThe following sites had problems:\n";
     out += ruleLine;
@@ -182,7 +192,7 @@ std::string htmlReport(const std::vector<std::shared_ptr<Vigil>>& vigils) {
     std::string out = "<HTML><TITLE>Tervane Results</TITLE><BODY><H1>Tervane Results</H1><HR>";
     out += "<H3>Changed Sites</H3>";
     for (const auto& v : vigils)
-        if (sectionOf(reportedStatus(*v)) == Section::Changed) out += anchor(*v) + "<BR>";
+        if (sectionOf(reportedStatus(*v)) == Section::Changed) out += anchor(*v) + mailNote(*v, true) + "<BR>";
 
     out += "<BR><HR><H3>Sites That Had Problems</H3>";
     for (const auto& v : vigils) {

@@ -6,7 +6,7 @@
 
 // The e-mail that tells a Vigil's recipients that it changed, built from plain
 // values: sendChangeMail(vigil) passes the Vigil's description, URL and addresses
-// to deliverChangeMail and shows a text it returns in a box titled "Tervane".
+// to deliverChangeMail and returns what became of the mail.
 
 // Texts of the mail errors.
 extern const char* const kMailNeedsRecipient;   // no address to send to
@@ -35,15 +35,29 @@ std::string formatMailDate(const std::tm& local, long utcOffsetSeconds);
 // The date of a moment in the local zone; false when the clock cannot be converted.
 bool mailDate(std::time_t when, std::string* out);
 
-// The message text, CR LF line ends. The first usable recipient goes in "To:";
-// control characters in the description and URL become blanks.
+// A Message-ID for a message sent at `when`, unique to it: "<...@domain>", the
+// domain being the sender's.
+std::string newMessageId(const std::string& sender, std::time_t when);
+
+// The message text, CR LF line ends, no line longer than 998 octets. The first
+// usable recipient goes in "To:"; control characters in the description and URL
+// become blanks. Text that is not ASCII is declared in its character set (UTF-8,
+// or Latin-1 where it is not UTF-8) and carried quoted-printable, as is a line too
+// long to go as it is; such a Subject goes in MIME encoded words.
 std::string composeChangeMessage(const std::string& description, const std::string& url,
-                                 const std::vector<std::string>& recipients,
-                                 const std::string& sender, const std::string& date);
+                                 const std::vector<std::string>& recipients, const std::string& sender,
+                                 const std::string& date, const std::string& messageId);
+
+// What became of a change mail. Nothing to tell when every recipient got it (or
+// the clock could not be read, which is told nowhere).
+struct MailOutcome {
+    std::string message;  // for the user; names the recipients the server refused
+    std::string reason;   // the same, short, for a report: the server's reply (at most 300 bytes each)
+    bool failed() const { return !message.empty(); }
+};
 
 // Checks the settings, composes the message for the moment `when` and sends it to
-// every usable recipient. Returns the text to show the user, empty when the mail
-// went out (or the clock could not be read, which shows nothing).
-std::string deliverChangeMail(const std::string& description, const std::string& url,
+// every usable recipient the server takes.
+MailOutcome deliverChangeMail(const std::string& description, const std::string& url,
                               const std::vector<std::string>& recipients,
                               const ChangeMailSettings& settings, std::time_t when);

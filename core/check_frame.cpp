@@ -9,6 +9,7 @@
 #include "core/check_slots.h"
 #include "core/run_state.h"
 #include "core/vigil.h"
+#include "net/protocol_text.h"
 #include "net/tcp_client.h"
 #include "platform/files.h"
 
@@ -114,6 +115,16 @@ void Vigil::reportCopyNotStored() {
                            std::strerror(error) + "); such a check does not count, and the item keeps its status.");
 }
 
+void Vigil::keepMailFailure(const MailOutcome& mail) {
+    if (!mail.failed()) return;
+    {
+        std::lock_guard<std::mutex> g(fieldMutex_);
+        mailFailure_ = serverText(mail.reason);
+    }
+    // The next run finds no change to mail again: cron must tell the user now.
+    reportRunFailure(blankControlChars(description()) + ": " + mail.message);
+}
+
 void Vigil::runCheckFrame() {
     const bool batch = runState().batchMode;
     enterBusy();
@@ -131,6 +142,10 @@ void Vigil::runCheckFrame() {
     statusBeforeCheck_ = before;
     storeStatus(VigilStatus::Checking);
     setCheckDetail(std::string());
+    {
+        std::lock_guard<std::mutex> g(fieldMutex_);
+        mailFailure_.clear();
+    }
     if (!batch) reportStatus(VigilStatus::Checking);
 
     const int result = fetchAndCompare();
@@ -154,7 +169,7 @@ void Vigil::runCheckFrame() {
     } else if (batch) {
         if ((result == VigilStatus::Changed || result == VigilStatus::FileFound) &&
             (flags() & NotifyFlags::Email))
-            sendChangeMail(*this);
+            keepMailFailure(sendChangeMail(*this));
     } else {
         reportStatus(result);
     }

@@ -136,6 +136,11 @@ std::string Vigil::statusDetail() const {
     return statusDetail_;
 }
 
+std::string Vigil::mailFailure() const {
+    std::lock_guard<std::mutex> g(fieldMutex_);
+    return mailFailure_;
+}
+
 void Vigil::setCheckDetail(std::string text) {
     std::lock_guard<std::mutex> g(fieldMutex_);
     checkDetail_ = serverText(std::move(text));

@@ -12,6 +12,8 @@
 
 #include "platform/owned_mutex.h"
 
+struct MailOutcome;
+
 // Status codes share one numbering with the main window's events: a status that
 // is shown is posted as the event of the same number. vigil.dat stores code - 1024.
 namespace VigilStatus {
@@ -191,6 +193,10 @@ public:
     // What the last check said beside its status (a server's reply, the address a
     // page moved to); empty when it said nothing, and after a load.
     std::string statusDetail() const;
+    // Why the change e-mail of this batch run's check did not go out, as a report
+    // tells it (the server's reply, at most 300 bytes each, no control bytes);
+    // empty when it went out or none was due.
+    std::string mailFailure() const;
     // The status the running (or the last) check found when it began.
     int statusBeforeCheck() const { return statusBeforeCheck_; }
     // What the last check of this run ended with, before the frame settled the
@@ -246,6 +252,9 @@ private:
     // a check, so a save sees the Vigil wholly before or wholly after its check.
     void holdRecordForCheck();
     void releaseRecordAfterCheck();
+    // A batch run's change e-mail that failed: kept for the reports and said as a
+    // failure of the run.
+    void keepMailFailure(const MailOutcome& mail);
 
     mutable std::mutex fieldMutex_;
     mutable std::mutex recordMutex_;
@@ -261,6 +270,7 @@ private:
     std::string previousCacheFileName_;
     std::string statusDetail_;
     std::string checkDetail_;
+    std::string mailFailure_;
     std::atomic<uint16_t> port_;
     std::string host_;
     VigilStatusCallback callback_;

@@ -32,7 +32,10 @@ bool readReply(SocketLineReader& reader, int timeOutMs, Reply* reply) {
 }  // namespace
 
 bool isSafeMailAddress(const std::string& address) {
-    if (address.empty()) return false;
+    // RFC 5321 bounds a path, brackets included, at 256 octets: no server takes a
+    // longer one, and it could not stay within a header line.
+    constexpr size_t kMaxAddress = 254;
+    if (address.empty() || address.size() > kMaxAddress) return false;
     for (char c : address) {
         if (isControlChar(c) || c == ' ' || c == '<' || c == '>') return false;
     }
@@ -65,6 +68,7 @@ int32_t SmtpClient::send(const std::string& from, const std::vector<std::string>
                          const std::string& text, int timeOut) {
     failedCommand_.clear();
     failedReply_.clear();
+    refused_.clear();
     if (!isSafeMailAddress(from)) return fail(SmtpRefused, "MAIL FROM", "");
 
     Socket sock;
@@ -72,35 +76,54 @@ int32_t SmtpClient::send(const std::string& from, const std::vector<std::string>
     SocketLineReader reader(sock);
     Reply reply;
 
-    // Sends one line (when given) and wants a reply of the given class.
-    auto step = [&](const std::string& command, int wantedClass) -> int32_t {
+    // Sends one line (when given) and reads the reply to it.
+    auto exchange = [&](const std::string& command) -> int32_t {
         if (!command.empty() && !sendAll(sock, command + "\r\n", timeOut))
             return fail(TcpSendFailed, command, "");
         if (!readReply(reader, timeOut, &reply)) return fail(SmtpNoAnswer, command, "");
-        if (reply.code / 100 != wantedClass) {
-            const std::string refusal = reply.lastLine;
-            // Leave politely; the answer to QUIT is not the one to report.
-            if (sendAll(sock, "QUIT\r\n", timeOut)) readReply(reader, timeOut, &reply);
-            return fail(SmtpRefused, command, refusal);
-        }
         return 0;
+    };
+    // Leaves politely; the answer to QUIT is not the one to report.
+    auto quit = [&] {
+        if (sendAll(sock, "QUIT\r\n", timeOut)) readReply(reader, timeOut, &reply);
+    };
+    // Sends one line (when given) and wants a reply of the given class.
+    auto step = [&](const std::string& command, int wantedClass) -> int32_t {
+        if (const int32_t rc = exchange(command)) return rc;
+        if (reply.code / 100 == wantedClass) return 0;
+        const std::string refusal = reply.lastLine;
+        quit();
+        return fail(SmtpRefused, command, refusal);
     };
 
     const std::string helo = blankControlChars("HELO " + std::string(host()));  // one command, one line
     int32_t rc = step("", 2);  // the greeting
     if (rc == 0) rc = step(helo, 2);
     if (rc == 0) rc = step("MAIL FROM: <" + from + ">", 2);
-    for (const std::string& to : recipients) {
-        if (rc != 0) break;
-        if (isSafeMailAddress(to)) rc = step("RCPT TO: <" + to + ">", 2);
-    }
-    if (rc == 0) rc = step("DATA", 3);
     if (rc != 0) return rc;
+    // One recipient refused (a mailbox gone) must not cost the others their mail.
+    std::string lastRecipient;
+    bool anyAccepted = false;
+    for (const std::string& to : recipients) {
+        if (!isSafeMailAddress(to)) continue;
+        lastRecipient = "RCPT TO: <" + to + ">";
+        if ((rc = exchange(lastRecipient)) != 0) return rc;
+        if (reply.code / 100 == 2)
+            anyAccepted = true;
+        else
+            refused_.push_back({to, reply.lastLine});
+    }
+    if (!anyAccepted) {
+        const std::string refusal = refused_.empty() ? std::string() : refused_.back().reply;
+        quit();
+        return fail(SmtpRefused, lastRecipient, refusal);
+    }
+    if ((rc = step("DATA", 3)) != 0) return rc;
     // The text ends with its own line end, so an empty line comes before the dot.
     if (!sendAll(sock, dotStuff(text) + "\r\n", timeOut, deadlineIn(requestDeadlineMs(timeOut))))
         return fail(TcpSendFailed, "DATA", "");
     if ((rc = step(".", 2)) != 0) return rc;
     // The message is accepted; the goodbye is a courtesy.
-    if (sendAll(sock, "QUIT\r\n", timeOut)) readReply(reader, timeOut, &reply);
+    quit();
     return SmtpSent;
 }

@@ -154,7 +154,8 @@ pid_t startProcess(const std::vector<std::string>& args) {
     return pid;
 }
 
-ProcessOutcome runProcessAndWait(const std::vector<std::string>& args, int timeoutMs) {
+ProcessOutcome runProcessAndWait(const std::vector<std::string>& args, int timeoutMs,
+                                 const std::atomic<bool>* stop) {
     const pid_t pid = spawnChild(args);
     if (pid < 0) return {ProcessOutcome::NotStarted, 0};
 
@@ -165,10 +166,11 @@ ProcessOutcome runProcessAndWait(const std::vector<std::string>& args, int timeo
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) break;
         if (r < 0 && errno != EINTR) return {ProcessOutcome::Lost, 0};
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const bool stopped = stop && stop->load();
+        if (stopped || std::chrono::steady_clock::now() >= deadline) {
             kill(pid, SIGKILL);
             waitForChild(pid);
-            return {ProcessOutcome::TimedOut, 0};
+            return {stopped ? ProcessOutcome::Stopped : ProcessOutcome::TimedOut, 0};
         }
         std::this_thread::sleep_for(pause);
         if (pause < std::chrono::milliseconds(20)) pause *= 2;

@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +25,15 @@ pid_t startProcess(const std::vector<std::string>& args);
 // How a child run by runProcessAndWait ended. code: the exit status for Exited,
 // the signal for Signalled.
 struct ProcessOutcome {
-    enum Kind { NotStarted, Exited, Signalled, TimedOut, Lost } kind;
+    enum Kind { NotStarted, Exited, Signalled, TimedOut, Stopped, Lost } kind;
     int code;
 };
 
 // Starts args[0] (looked up on PATH, no shell, the same child set-up as
-// startProcess) and waits for it to end, at most timeoutMs; a child still running
-// then is killed. Lost: someone else reaped it.
-ProcessOutcome runProcessAndWait(const std::vector<std::string>& args, int timeoutMs);
+// startProcess) and waits for it to end, at most timeoutMs, or until *stop is
+// set (Stopped); a child still running then is killed. Lost: someone else reaped it.
+ProcessOutcome runProcessAndWait(const std::vector<std::string>& args, int timeoutMs,
+                                 const std::atomic<bool>* stop = nullptr);
 
 // The path of an executable file called name in a directory of PATH (searched in
 // order), or empty.

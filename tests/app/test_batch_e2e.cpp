@@ -90,15 +90,15 @@ protected:
         ASSERT_TRUE(writeWholeFile(data_.file("vigil.dat"), text));
     }
 
-    // One batch run with both reports; every run ends by itself, with 0 and
-    // nothing of it left running.
-    TervaneRun run(std::vector<std::string> switches = {"/quiet"}) {
+    // One batch run with both reports; every run ends by itself, with 0 (or the
+    // status given) and nothing of it left running.
+    TervaneRun run(std::vector<std::string> switches = {"/quiet"}, int exitCode = 0) {
         std::filesystem::remove(data_.file("report.txt"));
         std::filesystem::remove(data_.file("report.html"));
         switches.insert(switches.begin(), {"/batch", "/text", "report.txt", "/html", "report.html"});
         const time_t started = time(nullptr);
         TervaneRun result = runTervane(switches, data_.path());
-        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.exitCode, exitCode) << result.err;
         EXPECT_FALSE(result.leftProcesses);
         lastRunStart_ = started;
         return result;
@@ -111,6 +111,15 @@ protected:
         options.errFile = errFile;
         options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
         return child.start(argv, options);
+    }
+
+    // The SMTP sink, named in VGW.INI, and nginx; what did not start, if any.
+    std::string startMailAndWeb(SmtpSink& sink, Nginx& web) {
+        if (!sink.start()) return "the SMTP sink did not start: " + sink.log();
+        if (!web.start()) return "nginx did not start: " + web.log();
+        writeSettings("smtp host=127.0.0.1\r\nsmtp port=" + std::to_string(sink.port()) +
+                      "\r\nuser email=watcher@example.test\r\n");
+        return "";
     }
 
     std::string textReportFile() const { return readWholeFile(data_.file("report.txt")); }
@@ -497,11 +506,8 @@ TEST_F(BatchE2e, ErrorRepliesAreProblemsNeverChanges) {
 
 TEST_F(BatchE2e, ChangeMailOnlyForTheChangedVigil) {
     SmtpSink sink;
-    if (!sink.start()) GTEST_SKIP() << "the SMTP sink did not start: " << sink.log();
     Nginx web;
-    if (!web.start()) GTEST_SKIP() << "nginx did not start: " << web.log();
-    writeSettings("smtp host=127.0.0.1\r\nsmtp port=" + std::to_string(sink.port()) +
-                  "\r\nuser email=watcher@example.test\r\n");
+    if (const std::string missing = startMailAndWeb(sink, web); !missing.empty()) GTEST_SKIP() << missing;
     ASSERT_TRUE(writeWholeFile(web.www("calm.html"), "<html><body>always the same</body></html>\n"));
     ASSERT_TRUE(writeWholeFile(web.www("busy.html"), "<html><body>first edition</body></html>\n"));
     // E-mail and a message box each: in batch mode only the e-mail goes out.
@@ -547,6 +553,51 @@ TEST_F(BatchE2e, ChangeMailOnlyForTheChangedVigil) {
     EXPECT_EQ(cacheFiles(), (std::set<std::string>{after[0].cacheName(), after[1].cacheName()}));
 }
 
+// A mail that fails is lost for good unless told now: the next run sees no change.
+// Each recipient the server takes still gets it, and no line of it is refused.
+TEST_F(BatchE2e, ChangeMailReachesWhomTheServerTakesAndFailuresAreTold) {
+    SmtpSink sink;
+    Nginx web;
+    if (const std::string missing = startMailAndWeb(sink, web); !missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_TRUE(writeWholeFile(web.www("news.html"), "<html><body>first edition</body></html>\n"));
+    const std::string weekly = "W\xc3\xb6" "chentliche \xc3\x9c" "bersicht";  // UTF-8
+    const std::string cafe = "Caf\xe9 " + std::string(1000, 'x');                 // Latin-1, past a line
+    const std::string longPath = "/news.html?" + std::string(3000, 'q') + "=end";
+    writeVigils({webLine(weekly, web.port(), longPath, "0;EMAIL:first@x.test busy@x.test nobody@x.test last@x.test ",
+                         0x20),
+                 webLine(cafe, web.port(), "/news.html?cafe", "0;EMAIL:reader@x.test ", 0x20),
+                 webLine("At DATA", web.port(), "/news.html?data", "0;EMAIL:data-busy@x.test ", 0x20),
+                 webLine("After the dot", web.port(), "/news.html?dot", "0;EMAIL:dot-busy@x.test ", 0x20)});
+    run();
+    ASSERT_TRUE(writeWholeFile(web.www("news.html"), "<html><body>second edition</body></html>\n"));
+    sleepPastSecond(saved().at(0).lastChecked());
+
+    const TervaneRun second = run({"/quiet"}, 1);
+    const std::string refused = "nobody@x.test: 550 5.1.1 <nobody@x.test>: no such user here";
+    EXPECT_NE(second.err.find("Tervane: " + weekly + ": The SMTP host 127.0.0.1 (port " + std::to_string(sink.port()) +
+                              ") refused some recipients of the email; the others got it.  Refused: " + refused),
+              std::string::npos)
+        << second.err;
+    EXPECT_NE(second.err.find("Tervane: After the dot: "), std::string::npos) << second.err;
+    EXPECT_EQ(textReportFile(), textReport({weekly + " - mail not sent: " + refused, cafe,
+                                            "At DATA - mail not sent: 451 4.3.0 not now & not here",
+                                            "After the dot - mail not sent: 452 4.3.1 queue full <try later>"},
+                                           {}, {}));
+    EXPECT_NE(htmlReportFile().find("</A> - mail not sent: 451 4.3.0 not now &amp; not here<BR>"), std::string::npos);
+
+    // The two mails that went out, as a standard mail parser reads them.
+    ASSERT_EQ(sink.messages(), (std::vector<std::string>{"msg001.eml", "msg002.eml"}));
+    EXPECT_EQ(readWholeFile(sink.file("msg001.env")), "watcher@example.test\nfirst@x.test\nbusy@x.test\nlast@x.test\n");
+    const std::string site = "http://127.0.0.1:" + std::to_string(web.port());
+    auto parsed = [](const std::string& description, const std::string& charset, const std::string& url) {
+        return "lines within 998: True\ndefects: 0\nsubject: Site Change - " + description + "\ncharset: " + charset +
+               "\nmessage-id on: example.test>\n\n" + description + " has changed.\n\n" + url + "\n\n";
+    };
+    EXPECT_EQ(readWholeFile(sink.file("msg001.txt")), parsed(weekly, "utf-8", site + longPath));
+    EXPECT_EQ(readWholeFile(sink.file("msg002.txt")),
+              parsed("Caf\xc3\xa9 " + std::string(1000, 'x'), "iso-8859-1", site + "/news.html?cafe"));
+}
+
 TEST_F(BatchE2e, MailServerThatDribblesCannotHoldTheRun) {
     // A greeting begun and never finished: one byte a second, for as long as it is read.
     LoopbackServer smtp(LoopbackServer::trickle(1000, "220 "));
@@ -561,12 +612,18 @@ TEST_F(BatchE2e, MailServerThatDribblesCannotHoldTheRun) {
     sleepPastSecond(saved().at(0).lastChecked());
 
     const auto started = std::chrono::steady_clock::now();
-    const TervaneRun second = run({});
+    const TervaneRun second = run({}, 1);
     // "time out" is 3 s: the greeting may take the 10 s bound of a request, not more.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25));
     EXPECT_EQ(smtp.connections(), 1);
-    EXPECT_NE((second.out + second.err).find("stopped answering.  The email was not sent."), std::string::npos)
-        << second.out << second.err;
+    EXPECT_NE(second.err.find("Tervane: Page: The SMTP host 127.0.0.1 (port " + std::to_string(smtp.port()) +
+                              ") stopped answering.  The email was not sent.\n"),
+              std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.out, kClosingLine);
+    EXPECT_EQ(textReportFile(), textReport({"Page - mail not sent: the SMTP host 127.0.0.1 (port " +
+                                            std::to_string(smtp.port()) + ") stopped answering"},
+                                           {}, {}));
     EXPECT_EQ(saved().at(0).status(), Changed);
 }
 

@@ -36,7 +36,7 @@ TEST(InfoWindow, AboutShowsBannerVersionAndCopyrightWithoutButtons) {
     InfoWindow about(InfoWindow::About, nullptr);
     EXPECT_TRUE(about.findChild<QLabel*>("banner")->pixmap().size() == QSize(290, 61));
     // The version the change e-mail gives too.
-    const std::string mail = composeChangeMessage("d", "http://h/", {"a@b.c"}, "me@b.c", "date");
+    const std::string mail = composeChangeMessage("d", "http://h/", {"a@b.c"}, "me@b.c", "date", "<i@b.c>");
     const size_t at = mail.find("X-Mailer: Tervane ") + 18;
     EXPECT_EQ(line(about, "line1").toStdString(),
               "Tervane Version " + mail.substr(at, mail.find('\r', at) - at));

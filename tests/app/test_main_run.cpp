@@ -388,6 +388,39 @@ TEST(MainRun, ClosingSavesAtOnceAndAgainWhenTheChecksHaveEnded) {
     EXPECT_NE(inodeOf(data), atClose);
 }
 
+// A sound file whose player never ends holds up nothing: not the other
+// notifications, not the window, not its close.
+TEST(MainRun, ASoundThatDoesNotEndHoldsUpNothing) {
+    TempDir bin("tervane-player");
+    writeWholeFile(bin.file("pw-play"), "#!/bin/sh\nexec /bin/sleep 60\n");
+    ::chmod(bin.file("pw-play").c_str(), 0755);
+    LoopbackServer gopher(LoopbackServer::reply("new\r\n", "\r\n"));
+    TempDir folder("tervane-sound");
+    std::filesystem::create_directory(folder.file("cache"));
+    std::string list = "2\n";
+    for (const std::string name : {"1", "2"}) {
+        // Sound and program; the copy differs from what the server sends now.
+        list += "|gopher|Item " + name + "|0|127.0.0.1|" + std::to_string(gopher.port()) + "|/" + name +
+                "|3600|0|0|24|/usr/bin/touch ran-" + name + "|9|cache\\0000000" + name + ".mon|tune.wav|\n";
+        writeWholeFile(folder.file("cache/0000000" + name + ".mon"), "old\r\n");
+    }
+    writeWholeFile(folder.file("VGW.INI"), "[Vigil]\r\nstartup=t\r\n");
+    writeWholeFile(folder.file("vigil.dat"), list);
+    writeWholeFile(folder.file("tune.wav"), "RIFF");
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.path() + ":" + path).c_str(), 1);
+    ChildProcess window;
+    const bool up = startWindow(window, folder);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(up);
+    EXPECT_TRUE(waitUntil([&] { return pathExists(folder.file("ran-1")) && pathExists(folder.file("ran-2")); },
+                          10000));
+    // The close neither waits for the player (a minute) nor leaves it playing on.
+    signalChild(window, SIGTERM);
+    EXPECT_EQ(window.waitForExit(10000), 0);
+    EXPECT_FALSE(window.groupAlive());
+}
+
 TEST(MainRun, TerminationSignalsEndTheRunAsTheCloseBoxDoes) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         TempDir folder("tervane-signal");

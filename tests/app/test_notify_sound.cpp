@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/notify_sound.h"
 #include "core/notify_overrides.h"
@@ -43,6 +45,19 @@ protected:
         const std::string text = ScratchDir::read("played");
         fs::remove("played");
         return text;
+    }
+    // Waits until the file holds `lines` lines: queued sounds play on a thread of
+    // their own.
+    static void waitForLines(const std::string& name, long lines) {
+        for (int i = 0; i < 500; ++i) {
+            const std::string text = ScratchDir::read(name);
+            if (std::count(text.begin(), text.end(), '\n') >= lines) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::string played(long lines) {
+        waitForLines("played", lines);
+        return played();
     }
     std::string trace() {
         const std::string text = ScratchDir::read("trace");
@@ -138,7 +153,7 @@ TEST_F(Players, NotifySoundChoosesTheFile) {
 
     playNotifySound(&withSound);
     playNotifySound(&silent);  // no file of its own: nothing
-    EXPECT_EQ(played(), "paplay\nown.wav\n");
+    EXPECT_EQ(played(2), "paplay\nown.wav\n");
 
     // The override for all Vigils replaces every Vigil's own file; the other
     // states leave the choice to the Vigil (whether to play at all is the caller's).
@@ -148,18 +163,40 @@ TEST_F(Players, NotifySoundChoosesTheFile) {
     });
     playNotifySound(&withSound);
     playNotifySound(&silent);
-    EXPECT_EQ(played(), "paplay\nall.wav\npaplay\nall.wav\n");
+    EXPECT_EQ(played(4), "paplay\nall.wav\npaplay\nall.wav\n");
     NotifyOverrides::update([](GlobalOverrides& o) {
         o.playAllSounds = false;
         o.playNoSounds = true;
     });
     playNotifySound(&withSound);
-    EXPECT_EQ(played(), "paplay\nown.wav\n");
+    EXPECT_EQ(played(2), "paplay\nown.wav\n");
 
-    // Batch mode plays the "/wav" file whatever the Vigil and the overrides.
+    // Batch mode plays the "/wav" file whatever the Vigil and the overrides, and
+    // returns once it has played: the run ends after its sound.
     runState().batchMode = true;
     runState().batchSoundName = "done.wav";
     playNotifySound(nullptr);
     playNotifySound(&withSound);
     EXPECT_EQ(played(), "paplay\ndone.wav\npaplay\ndone.wav\n");
+}
+
+TEST_F(Players, QueuedSoundsPlayOneAtATimeWhileTheCallerGoesOn) {
+    // Each play lasts until the file "go" is there, and says when it has ended.
+    addPlayer("bin", "paplay",
+              "until [ -e '" + at("go") + "' ]; do /bin/sleep 0.02; done; echo end >> '" + at("played") + "'");
+    usePath(at("bin"));
+    queueSoundFile("tune.wav");
+    waitForLines("played", 2);
+    // One plays, three wait their turn; more would pile up behind a player that never ends.
+    for (int i = 0; i < 5; ++i) queueSoundFile("tune.wav");
+    EXPECT_EQ(ScratchDir::read("played"), "paplay\ntune.wav\n");  // the caller went on
+    ScratchDir::write("go", "");
+    std::string four;
+    for (int i = 0; i < 4; ++i) four += "paplay\ntune.wav\nend\n";
+    EXPECT_EQ(played(12), four);
+    waitForLines("trace", 6);  // the last line comes once its player is seen to end
+    EXPECT_EQ(trace(), "sound: tune.wav (dropped: 3 sounds wait their turn)\n"
+                       "sound: tune.wav (dropped: 3 sounds wait their turn)\n"
+                       "sound: tune.wav (played by paplay)\nsound: tune.wav (played by paplay)\n"
+                       "sound: tune.wav (played by paplay)\nsound: tune.wav (played by paplay)\n");
 }

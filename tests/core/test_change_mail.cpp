@@ -33,12 +33,13 @@ protected:
 }  // namespace
 
 TEST(ChangeMail, MessageHeadersAndBody) {
-    const std::string m = composeChangeMessage("Weekly news", "http://news.test/", kThree,
-                                               "watcher@example.test", "Tue, 08 Dec 2026 07:23:27 +0100");
+    const std::string m = composeChangeMessage("Weekly news", "http://news.test/", kThree, "watcher@example.test",
+                                               "Tue, 08 Dec 2026 07:23:27 +0100", "<1.2@example.test>");
     EXPECT_EQ(m,
               "From: \"\" <watcher@example.test>\r\n"
               "To: \"first@example.test\" <first@example.test>\r\n"
               "Date: Tue, 08 Dec 2026 07:23:27 +0100\r\n"
+              "Message-ID: <1.2@example.test>\r\n"
               "Reply-To: \"watcher@example.test\" <watcher@example.test>\r\n"
               "Priority: Normal\r\n"
               "X-Mailer: Tervane 2.23\r\n"
@@ -50,6 +51,13 @@ TEST(ChangeMail, MessageHeadersAndBody) {
               "Weekly news has changed.\r\n"
               "\r\n"
               "http://news.test/\r\n");
+
+    // Text of two character sets: one for all, the Latin-1 made UTF-8. (The batch
+    // run's test reads the other cases with a standard mail parser.)
+    EXPECT_NE(composeChangeMessage("Caf\xe9", "http://x.test/\xc3\xa9", kThree, "me@x.test", "d", "<i@x>")
+                  .find("charset=\"utf-8\"\r\nContent-Transfer-Encoding: quoted-printable\r\nSubject: Site Change -"
+                        "\r\n =?utf-8?B?Q2Fmw6k=?=\r\n\r\nCaf=C3=A9 has changed.\r\n\r\nhttp://x.test/=C3=A9\r\n"),
+              std::string::npos);
 }
 
 TEST(ChangeMail, DateIsRfc5322WithFourDigitYearAndZone) {
@@ -94,12 +102,12 @@ TEST(ChangeMail, SettingsErrorsComeInOrder) {
 
     ChangeMailSettings nowhere = ok;
     nowhere.smtpHost = "mail.invalid";
-    EXPECT_EQ(deliverChangeMail("d", "u", kThree, nowhere, 0), kMailHostUnresolved);
+    EXPECT_EQ(deliverChangeMail("d", "u", kThree, nowhere, 0).message, kMailHostUnresolved);
 }
 
 TEST(ChangeMail, ControlCharactersCannotAddHeadersOrLines) {
     const std::string m = composeChangeMessage("News\r\nBcc: victim@x.test", "http://a.test/\r\n.\r\nQUIT",
-                                               {"<evil>", "ok@x.test"}, "me@x.test", "date");
+                                               {"<evil>", "ok@x.test"}, "me@x.test", "date", "<id\r\nX: y>");
     EXPECT_EQ(m.find("\r\nBcc:"), std::string::npos);
     EXPECT_NE(m.find("Subject: Site Change - News  Bcc: victim@x.test\r\n"), std::string::npos);
     EXPECT_NE(m.find("To: \"ok@x.test\" <ok@x.test>\r\n"), std::string::npos);
@@ -112,7 +120,7 @@ TEST(ChangeMail, ControlCharactersCannotAddHeadersOrLines) {
         ++breaks;
         ++i;
     }
-    EXPECT_EQ(breaks, 14u);
+    EXPECT_EQ(breaks, 15u);
 }
 
 TEST(ChangeMail, DotStuffingDoublesLeadingDots) {
@@ -131,11 +139,13 @@ TEST_F(ChangeMailDelivery, RefusalsEndTheDialogueAndAreReported) {
         {"greeting", "", "554 go away", {{"QUIT", "221 bye\r\n"}}},
         {"MAIL", "MAIL FROM: <watcher@example.test>", "550 sender rejected",
          {{"HELO", "250 hi\r\n"}, {"MAIL", "550 sender rejected\r\n"}, {"QUIT", "221 bye\r\n"}}},
-        {"RCPT", "RCPT TO: <second@example.test>", "550 5.1.1 no such user here",
+        // Every recipient refused: no DATA, and each is named.
+        {"RCPT", "RCPT TO: <third@example.test>", "551 gone",
          {{"HELO", "250 hi\r\n"},
           {"MAIL", "250 ok\r\n"},
-          {"RCPT", "250 ok\r\n"},
           {"RCPT", "550-5.1.1 mailbox\r\n550 5.1.1 no such user here\r\n"},
+          {"RCPT", "450 busy\r\n"},
+          {"RCPT", "551 gone\r\n"},
           {"QUIT", "221 bye\r\n"}}},
         {"DATA", "DATA", "554 no valid recipients",
          {{"HELO", "250 hi\r\n"},
@@ -149,6 +159,7 @@ TEST_F(ChangeMailDelivery, RefusalsEndTheDialogueAndAreReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
         const bool greetingRefused = std::string(c.refused) == "greeting";
+        const bool recipientsRefused = std::string(c.refused) == "RCPT";
         LoopbackServer server(LoopbackServer::dialogue(
             greetingRefused ? "554 go away\r\n" : "220-welcome\r\n220 ready\r\n", c.script));
         SmtpClient client("127.0.0.1", server.port());
@@ -158,13 +169,18 @@ TEST_F(ChangeMailDelivery, RefusalsEndTheDialogueAndAreReported) {
         EXPECT_EQ(client.failedCommand(), c.command);
         EXPECT_EQ(client.failedReply(), c.answer);
 
-        const std::string shown = deliverChangeMail("d", "u", kThree, settingsFor(server.port()), 0);
-        EXPECT_NE(shown.find("refused"), std::string::npos) << shown;
-        EXPECT_NE(shown.find(std::string("was: ") + c.answer), std::string::npos) << shown;
-        EXPECT_EQ(shown.find("221 bye"), std::string::npos) << shown;  // QUIT's reply; the port may hold 221
-        if (!greetingRefused) {
-            EXPECT_NE(shown.find(c.command), std::string::npos) << shown;
+        const MailOutcome shown = deliverChangeMail("d", "u", kThree, settingsFor(server.port()), 0);
+        EXPECT_NE(shown.message.find("refused"), std::string::npos) << shown.message;
+        EXPECT_EQ(shown.message.find("221 bye"), std::string::npos) << shown.message;  // QUIT's reply
+        if (!recipientsRefused) {
+            EXPECT_NE(shown.message.find(std::string("was: ") + c.answer), std::string::npos) << shown.message;
+            EXPECT_NE(shown.message.find(c.command), std::string::npos) << shown.message;
         }
+        // The reports' short form: the server's own words, each refused recipient named.
+        EXPECT_EQ(shown.reason, recipientsRefused ? "first@example.test: 550 5.1.1 no such user here; "
+                                                    "second@example.test: 450 busy; third@example.test: 551 gone"
+                                                  : c.answer);
+        EXPECT_NE(shown.message.find(shown.reason), std::string::npos);
         server.stop();
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(server.received(i).find("Subject:"), std::string::npos);
@@ -175,8 +191,8 @@ TEST_F(ChangeMailDelivery, RefusalsEndTheDialogueAndAreReported) {
 
 TEST_F(ChangeMailDelivery, UnreachableHostIsTold) {
     const uint16_t closed = findFreePort();
-    const std::string shown = deliverChangeMail("d", "u", kThree, settingsFor(closed), 0);
-    EXPECT_NE(shown.find("Could not connect to SMTP host 127.0.0.1"), std::string::npos) << shown;
+    const MailOutcome shown = deliverChangeMail("d", "u", kThree, settingsFor(closed), 0);
+    EXPECT_NE(shown.message.find("Could not connect to SMTP host 127.0.0.1"), std::string::npos) << shown.message;
 }
 
 TEST_F(ChangeMailDelivery, ChangeMailReachesARealServerIntact) {
@@ -184,18 +200,20 @@ TEST_F(ChangeMailDelivery, ChangeMailReachesARealServerIntact) {
     ASSERT_TRUE(sink.start()) << sink.log();
 
     // A description that begins with a dot makes a body line that needs stuffing.
-    const std::string shown = deliverChangeMail(".plan of the week", "http://plan.test/a.b", kThree,
+    const MailOutcome shown = deliverChangeMail(".plan of the week", "http://plan.test/a.b", kThree,
                                                 settingsFor(sink.port()), 1000000000);
-    EXPECT_EQ(shown, "");
+    EXPECT_FALSE(shown.failed()) << shown.message;
     ASSERT_TRUE(pathExists(sink.file("msg001.eml")));
     EXPECT_EQ(readWholeFile(sink.file("msg001.env")),
               "watcher@example.test\nfirst@example.test\nsecond@example.test\nthird@example.test\n");
 
     std::string date;
     ASSERT_TRUE(mailDate(1000000000, &date));
-    const std::string expected = composeChangeMessage(".plan of the week", "http://plan.test/a.b", kThree,
-                                                      "watcher@example.test", date);
     const std::string stored = readWholeFile(sink.file("msg001.eml"));
+    const size_t id = stored.find("\r\nMessage-ID: ") + 14;
+    const std::string expected = composeChangeMessage(".plan of the week", "http://plan.test/a.b", kThree,
+                                                      "watcher@example.test", date,
+                                                      stored.substr(id, stored.find("\r\n", id) - id));
     EXPECT_EQ(stored.substr(0, expected.size()), expected);
     EXPECT_NE(stored.find("\r\n.plan of the week has changed.\r\n"), std::string::npos);
     EXPECT_NE(stored.find("Subject: Site Change - .plan of the week\r\n"), std::string::npos);
