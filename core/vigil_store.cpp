@@ -79,7 +79,7 @@ bool knownStatus(long code) {
     case VigilStatus::HostNotResolved: case VigilStatus::Inactive:
     case VigilStatus::StructureChanged: case VigilStatus::MovedPermanently:
     case VigilStatus::NotFound: case VigilStatus::MovedTemporarily: case VigilStatus::FileFound:
-    case VigilStatus::BadRequest: case VigilStatus::ProxyAuthRequired:
+    case VigilStatus::BadRequest: case VigilStatus::ProxyAuthRequired: case VigilStatus::ListingUnreadable:
     case VigilStatus::NotAuthorized: case VigilStatus::ProxyError: case VigilStatus::ServerError:
     case VigilStatus::RedirectLoop: case VigilStatus::TooManyRedirects: case VigilStatus::MovedOutOfReach:
         return true;

@@ -152,9 +152,10 @@ time_t WebVigil::expiresTime(const std::string& file) const {
     return expiresTimeFile(localPath(file).c_str());
 }
 
-int WebVigil::compareContent(const std::string& newFile, const std::string& previousFile) const {
+int WebVigil::compareContent(const std::string& newFile, const std::string& previousFile,
+                             CopyReadFailure* failure) const {
     return compareContentFiles(localPath(previousFile).c_str(), localPath(newFile).c_str(), options(),
-                               ignoreTokens());
+                               ignoreTokens(), failure);
 }
 
 // ---- The check ----
@@ -207,7 +208,13 @@ WebVigil::Reply WebVigil::httpGet() {
         return reply;
     }
 
-    switch (compareContent(reply.file, previousCacheFileName())) {
+    CopyReadFailure failure;
+    switch (compareContent(reply.file, previousCacheFileName(), &failure)) {
+        case ContentUnreadable:
+            // Nothing is known of the page: the reference stays.
+            reportCopyUnreadable(failure.path, failure.error);
+            reply.status = VigilStatus::CopyUnreadable;
+            break;
         case ContentChanged:
             reply.status = VigilStatus::Changed;
             setLastChanged(time(nullptr));
@@ -314,7 +321,7 @@ int WebVigil::fetchAndCompare() {
     Reply reply = httpGet();
     // The header reads look at the reply just received, before it is settled.
     const bool pageReply = reply.received && !reply.mapped && !reply.notModified &&
-                           reply.status != VigilStatus::StructureChanged;
+                           reply.status != VigilStatus::StructureChanged && reply.status != VigilStatus::CopyUnreadable;
     auto readExpires = [this, &reply] {
         const time_t t = expiresTime(reply.file);
         std::lock_guard<std::mutex> g(fieldLock());
