@@ -44,7 +44,7 @@ WebVigil::WebVigil(const VigilParams& params, const SimpleString& path, int chan
                    time_t lastModified, time_t expires, const std::vector<std::string>& ignoreTokens,
                    const std::optional<std::string>& credentials)
     : Vigil(VigilKind::Web, params),
-      requestText_(webRequestHead(path.text(), params.host)),
+      requestText_(webRequestHead(std::string(path.text(), static_cast<size_t>(path.length())), params.host)),
       path_(path),
       changeMethod_(changeMethod),
       expires_(expires),
@@ -63,14 +63,14 @@ WebVigil::~WebVigil() = default;
 
 std::string WebVigil::url() const {
     const std::string h = host();
-    return webUrl(h, port(), path().text());
+    return webUrl(h, port(), pathText());
 }
 
 void WebVigil::setPath(const std::optional<std::string>& path) {
     if (!path) return;
     const std::string h = host();
     std::lock_guard<std::mutex> g(fieldLock());
-    path_ = path->c_str();
+    path_ = SimpleString(path->data(), static_cast<int32_t>(path->size()));
     requestText_ = webRequestHead(*path, h);
 }
 
@@ -97,6 +97,11 @@ void WebVigil::setIgnoreTokens(const std::vector<std::string>& tokens) {
 
 SimpleString WebVigil::path() const {
     return guardedCopy(path_);
+}
+
+std::string WebVigil::pathText() const {
+    const SimpleString p = path();
+    return std::string(p.text(), static_cast<size_t>(p.length()));
 }
 
 SimpleString WebVigil::user() const {
@@ -245,7 +250,7 @@ bool WebVigil::fetchFollowing(Reply& reply, HttpRequestInputs& in, ReplyClass& s
     in.proxyNeedsAuth = settings.httpProxyNeeds;
     in.proxyAuthorization = settings.proxyAuthorization;
     const std::string login = basicCredentials().value_or("");
-    const WebLocation start{host(), port(), path().text()};
+    const WebLocation start{host(), port(), pathText()};
     WebLocation at = start;
     std::vector<WebLocation> visited{start};
     // Where an unbroken run of permanent moves from the stored address led.
@@ -375,7 +380,7 @@ void WebVigil::write(FILE* file) const {
         (notify & NotifyFlags::Program) ? commandLine() : std::nullopt;
     const std::string desc = description();
     const std::string h = host();
-    const std::string pathText = path().text();
+    const std::string pathText = this->pathText();
     const std::string request = requestText();
 
     std::string options = std::to_string(this->options());

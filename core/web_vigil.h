@@ -46,6 +46,8 @@ public:
     void setIgnoreTokens(const std::vector<std::string>& tokens);
 
     SimpleString path() const;
+    // The path whole, a NUL in it too: what requests and the record use.
+    std::string pathText() const;
     SimpleString user() const;
     SimpleString password() const;
     std::string requestText() const;
