@@ -99,7 +99,10 @@ void showFtpError(const Vigil& vigil, int eventId, QWidget* owner) {
     // failures add none.
     const int id = vigil.id();
     if (openFailureBoxes().count(id)) return;
-    const std::string text = vigil.description() + " - " + statusTexts[ftpErrorTextIndex(eventId)];
+    // What the server said of its refusal, when the check kept it.
+    const std::string detail = vigil.statusDetail();
+    const std::string text = vigil.description() + " - " + statusTexts[ftpErrorTextIndex(eventId)] +
+                             (detail.empty() ? "" : ": " + detail);
     traceLine(std::string("message box: ") + kBoxTitle + ": " + text);
     if (isHeadlessPlatform()) {
         std::printf("%s: %s\n", kBoxTitle, text.c_str());

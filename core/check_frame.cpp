@@ -13,7 +13,13 @@
 #include "net/tcp_client.h"
 #include "platform/files.h"
 
-Vigil::Reference Vigil::examineReference() {
+void Vigil::reportCopyUnreadable(const std::string& name, int error) {
+    reportLocalFailure("copy read " + std::to_string(error),
+                       "A copy in the cache folder could not be read (" + name + ": " + std::strerror(error) +
+                           "); such a check does not count, and the item keeps its status.");
+}
+
+Vigil::Reference Vigil::examineReference(EmptyCopy empty) {
     const std::string current = cacheFileName();
     const std::string previous = previousCacheFileName();
     if (current.empty() || previous.empty()) return Reference::None;
@@ -22,13 +28,12 @@ Vigil::Reference Vigil::examineReference() {
         case FileContent::Readable:
             return Reference::Usable;
         case FileContent::Unreadable:
-            reportLocalFailure("copy read " + std::to_string(error),
-                               "A copy in the cache folder could not be read (" + previous + ": " +
-                                   std::strerror(error) +
-                                   "); such a check does not count, and the item keeps its status.");
+            reportCopyUnreadable(previous, error);
             return Reference::Unreadable;
-        case FileContent::Missing:
         case FileContent::Empty:
+            if (empty == EmptyCopy::Kept) return Reference::Usable;
+            break;
+        case FileContent::Missing:
             break;
     }
     // Lost to a power cut or a hand: the fetch starts again from a first copy,

@@ -140,19 +140,29 @@ int FtpVigil::fetchAndCompare() {
         hasControlCharacter(directory))
         return VigilStatus::BadRequest;
 
-    const Reference reference = examineReference();
+    // An empty folder lists as an empty file: a copy like any other.
+    const Reference reference = examineReference(EmptyCopy::Kept);
     if (reference == Reference::Unreadable) return VigilStatus::CopyUnreadable;
     const bool first = reference == Reference::None;
     const std::string fresh = takeNewCacheName();
+    std::string refusal;
     const int32_t result = pooledFtpRequest(host, port(), user, password, directory, fresh,
-                                            ProgramSettings::timeOutMs());
+                                            ProgramSettings::timeOutMs(), &refusal);
     if (result == TcpReplyTooLarge)
         traceLine("ftp listing too large: " + description() + " (over " + std::to_string(TcpClient::kMaxReplyBytes) +
                   " bytes)");
     const int status = statusOfResult(result);
-    if (fetchFailed(status)) return status;  // the previous listing stays the reference
+    if (fetchFailed(status)) {
+        setCheckDetail(refusal);
+        return status;  // the previous listing stays the reference
+    }
 
     if (first) {
+        // A listing in a form not read here would name no file, now or later.
+        if (!listingReadable(localPath(fresh).c_str())) {
+            removeFile(fresh);
+            return VigilStatus::ListingUnreadable;
+        }
         adoptCopy(fresh);
         // A first listing is never a change, but the looked-for file may be in it.
         if (lookFor && listingHasFile(localPath(fresh).c_str(), lookFor->c_str()))
@@ -160,13 +170,22 @@ int FtpVigil::fetchAndCompare() {
         return VigilStatus::NoChange;
     }
     int found = 0;
-    const int changed = compareListings(fresh, previousCacheFileName(), lookFor ? &found : nullptr);
+    CopyReadFailure failure;
+    const int compared = compareListings(fresh, previousCacheFileName(), lookFor ? &found : nullptr, &failure);
+    if (compared == ListingCopyUnreadable || compared == ListingNotRead) {
+        // Nothing is known of the folder: the previous listing stays the reference.
+        removeFile(fresh);
+        if (compared == ListingNotRead) return VigilStatus::ListingUnreadable;
+        reportCopyUnreadable(failure.path, failure.error);
+        return VigilStatus::CopyUnreadable;
+    }
     adoptCopy(fresh);
     if (found) return VigilStatus::FileFound;
-    return changed ? VigilStatus::Changed : VigilStatus::NoChange;
+    return compared == ListingChanged ? VigilStatus::Changed : VigilStatus::NoChange;
 }
 
-int FtpVigil::compareListings(const std::string& newFile, const std::string& previousFile, int* found) {
+int FtpVigil::compareListings(const std::string& newFile, const std::string& previousFile, int* found,
+                              CopyReadFailure* failure) {
     std::vector<std::string> ignored;
     std::optional<std::string> lookFor;
     {
@@ -177,15 +196,15 @@ int FtpVigil::compareListings(const std::string& newFile, const std::string& pre
     bool seen = false;
     // Compared outside the lock: the window thread may read the old lists meanwhile.
     auto result = std::make_shared<FtpListingComparison>();
-    const int changed = result->compareListings(localPath(newFile).c_str(), localPath(previousFile).c_str(),
-                                                ignored, lookFor ? lookFor->c_str() : nullptr, &seen);
+    const int compared = result->compareListings(localPath(newFile).c_str(), localPath(previousFile).c_str(),
+                                                 ignored, lookFor ? lookFor->c_str() : nullptr, &seen, failure);
     if (result->compared()) {
         std::lock_guard<std::mutex> g(fieldLock());
         lists_ = std::move(result);
     }
     if (seen && found) *found = 1;
-    if (changed) setLastChanged(time(nullptr));
-    return changed;
+    if (compared == ListingChanged) setLastChanged(time(nullptr));
+    return compared;
 }
 
 void FtpVigil::setUser(const std::string& user) {

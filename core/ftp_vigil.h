@@ -52,9 +52,10 @@ public:
     // Vigil's, never this one.
     std::shared_ptr<const FtpListingComparison> lists() const;
 
-    // Builds the three lists; 1 when any is non-empty. *found is set to 1 when
-    // the looked-for file is in the new listing.
-    int compareListings(const std::string& newFile, const std::string& previousFile, int* found);
+    // Builds the three lists; a ListingCompare (ListingChanged when any list is
+    // non-empty). *found is set to 1 when the looked-for file is in the new listing.
+    int compareListings(const std::string& newFile, const std::string& previousFile, int* found,
+                        CopyReadFailure* failure = nullptr);
 
 protected:
     int fetchAndCompare() override;

@@ -1,6 +1,7 @@
 #include "core/gopher_vigil.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -90,14 +91,15 @@ int GopherVigil::fetchAndCompare() {
         }))
         return VigilStatus::BadRequest;
 
-    const Reference reference = examineReference();
+    // An empty item is stored as an empty copy: a copy like any other.
+    const Reference reference = examineReference(EmptyCopy::Kept);
     if (reference == Reference::Unreadable) return VigilStatus::CopyUnreadable;
     const bool first = reference == Reference::None;
     const std::string target = takeNewCacheName();
 
     const int32_t got = pooledTcpRequest(gopherPool(), host().c_str(), port(), requestText().c_str(),
                                          target.c_str(), ReplyEnd::ServerClose, ProgramSettings::timeOutMs());
-    if (got <= 0) {
+    if (got < 0 || (got == 0 && !fileExists(target))) {
         // Nothing to compare: the previous copy stays the reference, and no
         // partial copy stays behind.
         removeFile(target);
@@ -106,17 +108,27 @@ int GopherVigil::fetchAndCompare() {
     }
     // A first copy is never a change.
     int status = VigilStatus::NoChange;
-    if (!first && filesDiffer(target, previousCacheFileName())) {
-        status = VigilStatus::Changed;
-        setLastChanged(time(nullptr));
+    if (!first) {
+        CopyReadFailure failure;
+        const int differ = filesDiffer(target, previousCacheFileName(), &failure);
+        if (differ < 0) {
+            removeFile(target);
+            reportCopyUnreadable(failure.path, failure.error);
+            return VigilStatus::CopyUnreadable;
+        }
+        if (differ) {
+            status = VigilStatus::Changed;
+            setLastChanged(time(nullptr));
+        }
     }
     adoptCopy(target);
     return status;
 }
 
-int filesDiffer(const std::string& fileA, const std::string& fileB) {
+int filesDiffer(const std::string& fileA, const std::string& fileB, CopyReadFailure* failure) {
+    errno = 0;
     FILE* a = openFile(fileA, "rb");
-    FILE* b = openFile(fileB, "rb");
+    FILE* b = a ? openFile(fileB, "rb") : nullptr;
     int differ = 0;
     if (a && b) {
         std::string lineA, lineB;
@@ -130,6 +142,12 @@ int filesDiffer(const std::string& fileA, const std::string& fileB) {
                 break;
             }
         }
+    }
+    // A read that failed ends its copy early: nothing is known then.
+    const std::string& unread = !a || std::ferror(a) ? fileA : !b || std::ferror(b) ? fileB : std::string();
+    if (!unread.empty()) {
+        if (failure) *failure = {unread, errno != 0 ? errno : EIO};
+        differ = -1;
     }
     if (a) std::fclose(a);
     if (b) std::fclose(b);

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "core/text_file.h"
 #include "core/vigil.h"
 
 // Watches one Gopher item: sends the selector, keeps the answer, compares lines.
@@ -28,5 +29,7 @@ private:
     std::string selector_;
 };
 
-// 0 when no compared line differs (or a copy cannot be opened), else non-zero.
-int filesDiffer(const std::string& fileA, const std::string& fileB);
+// 0 when the copies hold the same lines, 1 when they differ (lines added or
+// removed at the end too), -1 when either cannot be opened or read (failure then
+// says which and why). Stored names may use '\\'.
+int filesDiffer(const std::string& fileA, const std::string& fileB, CopyReadFailure* failure = nullptr);

@@ -1,6 +1,8 @@
 #include "core/html_tokens.h"
 
+#include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "core/http_reply.h"
 #include "core/text_file.h"
@@ -45,10 +47,13 @@ bool sameText(std::string_view a, std::string_view b) {
 }
 
 int compareFiles(const char* previousPath, const char* newPath, int options,
-                 const std::vector<std::string_view>& ignore) {
+                 const std::vector<std::string_view>& ignore, CopyReadFailure* failure) {
     FileBytes previous, next;
-    previous.open(previousPath);
-    next.open(newPath);
+    for (auto [copy, path] : {std::pair{&previous, previousPath}, std::pair{&next, newPath}}) {
+        if (copy->open(path)) continue;
+        if (failure) *failure = {path ? path : "", errno};
+        return ContentUnreadable;
+    }
     return compareReplies(previous.view(), next.view(), options, ignore);
 }
 
@@ -179,15 +184,16 @@ int compareReplies(std::string_view previousReply, std::string_view newReply, in
     while (next.next(rest)) {
     }
 
-    if (!previous.any || !next.any) return ContentUnchanged;
+    // Text against a copy without a word, either way round, is a change.
+    if (!previous.any || !next.any) return previous.any == next.any ? ContentUnchanged : ContentChanged;
     if (previous.start != next.start || previous.end != next.end) return ContentStructureDiffers;
     return changed ? ContentChanged : ContentUnchanged;
 }
 
 int compareContentFiles(const char* previousPath, const char* newPath, int options,
-                        const std::vector<std::string>& ignoreTokens) {
+                        const std::vector<std::string>& ignoreTokens, CopyReadFailure* failure) {
     std::vector<std::string_view> ignore(ignoreTokens.begin(), ignoreTokens.end());
-    return compareFiles(previousPath, newPath, options, ignore);
+    return compareFiles(previousPath, newPath, options, ignore, failure);
 }
 
 int compareContentFiles(const char* previousPath, const char* newPath, int options,
@@ -195,5 +201,5 @@ int compareContentFiles(const char* previousPath, const char* newPath, int optio
     std::vector<std::string_view> ignore;
     for (int k = 0; ignoreTokens && k < count; ++k)
         if (ignoreTokens[k]) ignore.emplace_back(ignoreTokens[k]);
-    return compareFiles(previousPath, newPath, options, ignore);
+    return compareFiles(previousPath, newPath, options, ignore, nullptr);
 }

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text_file.h"
+
 // Cuts HTML into tokens: comments ("<!--" through the first "-->" after it), tags
 // ('<' through the next '>') and the text runs between them. Tags and comments keep
 // their text exactly, line ends included. A run of whitespace only is no token.
@@ -37,6 +39,7 @@ enum ContentCompare {
     ContentUnchanged = 0,
     ContentChanged = 1,
     ContentStructureDiffers = -1,  // one copy has an html start or end tag the other lacks
+    ContentUnreadable = -2,        // a copy could not be read: nothing is known
 };
 
 // Compares the bodies of two replies (a text without a status line is all body;
@@ -44,13 +47,15 @@ enum ContentCompare {
 // has an <html> (or </html>) tag and the other not; else 1 at the first difference
 // once tags (options bit 0x01, the Web Vigil's "ignore all HTML tags") and tokens
 // containing any non-empty ignore token are left out, 0 when none. A body without
-// tokens on either side gives 0.
+// tokens against one with some is a change (1, before any html tag test); two
+// without are not.
 int compareReplies(std::string_view previousReply, std::string_view newReply, int options,
                    const std::vector<std::string_view>& ignoreTokens);
 
-// compareReplies of two stored files. A file that cannot be read gives no tokens, hence 0.
+// compareReplies of two stored files; ContentUnreadable, with failure filled,
+// when either cannot be read.
 int compareContentFiles(const char* previousPath, const char* newPath, int options,
-                        const std::vector<std::string>& ignoreTokens);
+                        const std::vector<std::string>& ignoreTokens, CopyReadFailure* failure = nullptr);
 // The same with the ignore tokens as an array of count texts; null entries are skipped.
 int compareContentFiles(const char* previousPath, const char* newPath, int options,
                         const char* const* ignoreTokens, int count);

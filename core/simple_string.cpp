@@ -17,6 +17,10 @@ SimpleString::SimpleString(const char* text) : buffer_(nullptr), length_(0) {
     adopt(text, static_cast<int32_t>(std::strlen(text)));
 }
 
+SimpleString::SimpleString(const char* text, int32_t length) : buffer_(nullptr), length_(0) {
+    adopt(text && length > 0 ? text : "", text && length > 0 ? length : 0);
+}
+
 SimpleString::SimpleString(const SimpleString& other) : buffer_(emptyArray()), length_(0) {
     *this = other;
 }

@@ -7,6 +7,8 @@ class SimpleString {
 public:
     SimpleString();
     SimpleString(const char* text);  // NOLINT: converting by design
+    // The length bytes of text, NULs among them (a stored field may hold one).
+    SimpleString(const char* text, int32_t length);
     SimpleString(const SimpleString& other);
     virtual ~SimpleString();
 

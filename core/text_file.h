@@ -5,6 +5,12 @@
 // Whole-file reads for the stored copies. Files are read in large blocks and every
 // CR LF becomes LF, so a copy written on Windows reads the same as one written here.
 
+// A stored copy that a comparison could not open or read: its path and why (errno).
+struct CopyReadFailure {
+    std::string path;
+    int error = 0;
+};
+
 // Replaces *out with the file's text; false (and *out empty) when it cannot be read.
 bool readTextFile(const char* path, std::string& out);
 

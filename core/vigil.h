@@ -214,12 +214,19 @@ protected:
     // The kind's fetch and comparison; returns the resulting status.
     virtual int fetchAndCompare() { return VigilStatus::NoChange; }
     // What the previous copy allows the fetch to be. None (a first fetch): no copy
-    // is named, or the one named is missing or empty, which is said in the trace
-    // (and in batch mode on standard error). Unreadable: it is there but cannot be
-    // read (told as a local failure); the check ends with CopyUnreadable.
+    // is named, or the one named is missing, or empty where a complete fetch never
+    // stores an empty copy, which is said in the trace (and in batch mode on
+    // standard error). Unreadable: it is there but cannot be read (told as a local
+    // failure); the check ends with CopyUnreadable.
     enum class Reference { Usable, None, Unreadable };
-    // A copy found missing or empty is said once: the Vigil then names none.
-    Reference examineReference();
+    // Whether an empty copy is one a complete fetch stored (an empty folder's
+    // listing, an empty Gopher item) or one lost (a Web reply has its status line).
+    enum class EmptyCopy { Lost, Kept };
+    // A copy found missing or lost empty is said once: the Vigil then names none.
+    Reference examineReference(EmptyCopy empty = EmptyCopy::Lost);
+    // Tells, once per reason, that a copy a check must read could not be read:
+    // such a check says nothing of the site and ends with CopyUnreadable.
+    static void reportCopyUnreadable(const std::string& name, int error);
     // A fresh cache file name (CacheFiles::newName). Every fetch writes into
     // one, so a copy cut short never stands under a name vigil.dat may keep.
     static std::string takeNewCacheName();

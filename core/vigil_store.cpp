@@ -79,7 +79,7 @@ bool knownStatus(long code) {
     case VigilStatus::HostNotResolved: case VigilStatus::Inactive:
     case VigilStatus::StructureChanged: case VigilStatus::MovedPermanently:
     case VigilStatus::NotFound: case VigilStatus::MovedTemporarily: case VigilStatus::FileFound:
-    case VigilStatus::BadRequest: case VigilStatus::ProxyAuthRequired:
+    case VigilStatus::BadRequest: case VigilStatus::ProxyAuthRequired: case VigilStatus::ListingUnreadable:
     case VigilStatus::NotAuthorized: case VigilStatus::ProxyError: case VigilStatus::ServerError:
     case VigilStatus::RedirectLoop: case VigilStatus::TooManyRedirects: case VigilStatus::MovedOutOfReach:
         return true;
@@ -144,6 +144,26 @@ VigilStore::SaveResult reportSaveFailure(const std::string& target) {
     return {-1, text};
 }
 
+// A Vigil whose record names a copy an earlier record named gets a copy of that
+// file under a name of its own. One that cannot be made leaves it naming a copy
+// that is missing, which its first check says.
+void giveOwnCopy(Vigil& vigil, const std::string& shared) {
+    const std::string own = CacheFiles::newName();
+    vigil.setCacheFileName(own);
+    vigil.setPreviousCacheFileName(own);
+    FileBytes bytes;
+    if (!bytes.open(localPath(shared).c_str())) return;
+    FILE* copy = createNewFile(own);
+    if (!copy) return;
+    const std::string_view data = bytes.view();
+    const bool written = std::fwrite(data.data(), 1, data.size(), copy) == data.size();
+    if (std::fclose(copy) != 0 || !written) {
+        removeFile(own);
+        return;
+    }
+    CacheFiles::settle();
+}
+
 const char* const kKeptText = "; it is left as it is and will not be saved over while Tervane runs.";
 
 // The kind a record's first field names, compared in this order.
@@ -175,9 +195,11 @@ std::string noVigilReason(const std::string& kindWord, bool known) {
 }
 
 // strayCopy, when given, receives a stored cache name that means no copy of this
-// data folder.
+// data folder; sharedCopy one whose copy an earlier record named (the Vigil is
+// then built without it).
 std::shared_ptr<Vigil> buildVigil(const std::string& line, VigilList& list, VigilStore::CacheName cacheName,
-                                  Parsed& outcome, std::string* why = nullptr, std::string* strayCopy = nullptr) {
+                                  Parsed& outcome, std::string* why = nullptr, std::string* strayCopy = nullptr,
+                                  std::string* sharedCopy = nullptr) {
     outcome = Parsed::NoVigil;
     if (line.empty()) {
         if (why) *why = noVigilReason(std::string(), false);
@@ -250,6 +272,7 @@ std::shared_ptr<Vigil> buildVigil(const std::string& line, VigilList& list, Vigi
     if (cacheName == VigilStore::CacheName::Keep) {
         const auto number = CacheFiles::numberFromName(storedName);
         if (number && CacheFiles::addNumber(*number) == 1) p.cacheFileName = CacheFiles::nameOfNumber(*number);
+        else if (number && sharedCopy) *sharedCopy = CacheFiles::nameOfNumber(*number);
         else if (!number && strayCopy && storedName.find_first_not_of(" \t") != std::string::npos)
             *strayCopy = storedName;
     }
@@ -270,7 +293,8 @@ std::shared_ptr<Vigil> buildVigil(const std::string& line, VigilList& list, Vigi
         break;
     default: {
         const std::string path = field(5).empty() ? std::string("/") : field(5);
-        vigil = std::make_shared<WebVigil>(p, SimpleString(path.c_str()), static_cast<int>(method),
+        vigil = std::make_shared<WebVigil>(p, SimpleString(path.data(), static_cast<int32_t>(path.size())),
+                                           static_cast<int>(method),
                                            lastModified, expires, extras, options.credentials);
         break;
     }
@@ -417,15 +441,18 @@ LoadResult load(const std::string& fileName, VigilList& list) {
     size_t lineNumber = 1;  // the count line
     bool eightBit = false;
     std::vector<std::string> strays;
+    std::vector<std::pair<std::shared_ptr<Vigil>, std::string>> sharing;  // and the copy it names
     const DataFile read = readRecords(
         fileName,
-        [&list, &full, &lineNumber, &eightBit, &strays](const std::string& line) {
+        [&list, &full, &lineNumber, &eightBit, &strays, &sharing](const std::string& line) {
             ++lineNumber;
             if (isBlankLine(line)) return true;
             eightBit = eightBit || !isUtf8(line);
             Parsed outcome;
-            std::string why, stray;
-            const std::shared_ptr<Vigil> vigil = buildVigil(line, list, CacheName::Keep, outcome, &why, &stray);
+            std::string why, stray, shared;
+            const std::shared_ptr<Vigil> vigil =
+                buildVigil(line, list, CacheName::Keep, outcome, &why, &stray, &shared);
+            if (vigil && !shared.empty()) sharing.emplace_back(vigil, shared);
             if (vigil && !stray.empty()) {
                 // Said now, and once: the next save writes the Vigil without it.
                 reportRunNote(vigil->description() + ": its copy " + stray +
@@ -459,7 +486,13 @@ LoadResult load(const std::string& fileName, VigilList& list) {
         result.problem = fileName + " holds more Vigils than Tervane can keep at a time (65,536); "
                                     "those past that number were not loaded" + kKeptText;
     }
-    if (result.problem) list.keepFileUnsaved(localPath(fileName));
+    if (result.problem) {
+        list.keepFileUnsaved(localPath(fileName));
+        return result;  // never saved, so never checked
+    }
+    // Each record keeps a reference of its own: one check must not replace the
+    // copy another still compares with.
+    for (const auto& [vigil, shared] : sharing) giveOwnCopy(*vigil, shared);
     return result;
 }
 

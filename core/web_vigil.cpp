@@ -44,7 +44,7 @@ WebVigil::WebVigil(const VigilParams& params, const SimpleString& path, int chan
                    time_t lastModified, time_t expires, const std::vector<std::string>& ignoreTokens,
                    const std::optional<std::string>& credentials)
     : Vigil(VigilKind::Web, params),
-      requestText_(webRequestHead(path.text(), params.host)),
+      requestText_(webRequestHead(std::string(path.text(), static_cast<size_t>(path.length())), params.host)),
       path_(path),
       changeMethod_(changeMethod),
       expires_(expires),
@@ -63,14 +63,14 @@ WebVigil::~WebVigil() = default;
 
 std::string WebVigil::url() const {
     const std::string h = host();
-    return webUrl(h, port(), path().text());
+    return webUrl(h, port(), pathText());
 }
 
 void WebVigil::setPath(const std::optional<std::string>& path) {
     if (!path) return;
     const std::string h = host();
     std::lock_guard<std::mutex> g(fieldLock());
-    path_ = path->c_str();
+    path_ = SimpleString(path->data(), static_cast<int32_t>(path->size()));
     requestText_ = webRequestHead(*path, h);
 }
 
@@ -97,6 +97,11 @@ void WebVigil::setIgnoreTokens(const std::vector<std::string>& tokens) {
 
 SimpleString WebVigil::path() const {
     return guardedCopy(path_);
+}
+
+std::string WebVigil::pathText() const {
+    const SimpleString p = path();
+    return std::string(p.text(), static_cast<size_t>(p.length()));
 }
 
 SimpleString WebVigil::user() const {
@@ -152,9 +157,10 @@ time_t WebVigil::expiresTime(const std::string& file) const {
     return expiresTimeFile(localPath(file).c_str());
 }
 
-int WebVigil::compareContent(const std::string& newFile, const std::string& previousFile) const {
+int WebVigil::compareContent(const std::string& newFile, const std::string& previousFile,
+                             CopyReadFailure* failure) const {
     return compareContentFiles(localPath(previousFile).c_str(), localPath(newFile).c_str(), options(),
-                               ignoreTokens());
+                               ignoreTokens(), failure);
 }
 
 // ---- The check ----
@@ -207,7 +213,13 @@ WebVigil::Reply WebVigil::httpGet() {
         return reply;
     }
 
-    switch (compareContent(reply.file, previousCacheFileName())) {
+    CopyReadFailure failure;
+    switch (compareContent(reply.file, previousCacheFileName(), &failure)) {
+        case ContentUnreadable:
+            // Nothing is known of the page: the reference stays.
+            reportCopyUnreadable(failure.path, failure.error);
+            reply.status = VigilStatus::CopyUnreadable;
+            break;
         case ContentChanged:
             reply.status = VigilStatus::Changed;
             setLastChanged(time(nullptr));
@@ -238,7 +250,7 @@ bool WebVigil::fetchFollowing(Reply& reply, HttpRequestInputs& in, ReplyClass& s
     in.proxyNeedsAuth = settings.httpProxyNeeds;
     in.proxyAuthorization = settings.proxyAuthorization;
     const std::string login = basicCredentials().value_or("");
-    const WebLocation start{host(), port(), path().text()};
+    const WebLocation start{host(), port(), pathText()};
     WebLocation at = start;
     std::vector<WebLocation> visited{start};
     // Where an unbroken run of permanent moves from the stored address led.
@@ -314,7 +326,7 @@ int WebVigil::fetchAndCompare() {
     Reply reply = httpGet();
     // The header reads look at the reply just received, before it is settled.
     const bool pageReply = reply.received && !reply.mapped && !reply.notModified &&
-                           reply.status != VigilStatus::StructureChanged;
+                           reply.status != VigilStatus::StructureChanged && reply.status != VigilStatus::CopyUnreadable;
     auto readExpires = [this, &reply] {
         const time_t t = expiresTime(reply.file);
         std::lock_guard<std::mutex> g(fieldLock());
@@ -368,7 +380,7 @@ void WebVigil::write(FILE* file) const {
         (notify & NotifyFlags::Program) ? commandLine() : std::nullopt;
     const std::string desc = description();
     const std::string h = host();
-    const std::string pathText = path().text();
+    const std::string pathText = this->pathText();
     const std::string request = requestText();
 
     std::string options = std::to_string(this->options());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/simple_string.h"
+#include "core/text_file.h"
 #include "core/vigil.h"
 
 namespace WebOptions {
@@ -45,6 +46,8 @@ public:
     void setIgnoreTokens(const std::vector<std::string>& tokens);
 
     SimpleString path() const;
+    // The path whole, a NUL in it too: what requests and the record use.
+    std::string pathText() const;
     SimpleString user() const;
     SimpleString password() const;
     std::string requestText() const;
@@ -59,8 +62,10 @@ public:
     void detectMethod(const std::string& file);
     time_t lastModifiedTime(const std::string& file) const;
     time_t expiresTime(const std::string& file) const;
-    // 1 changed, 0 not, -1 the page's html structure differs.
-    int compareContent(const std::string& newFile, const std::string& previousFile) const;
+    // A ContentCompare: 1 changed, 0 not, -1 the page's html structure differs,
+    // -2 a copy could not be read (failure says which and why).
+    int compareContent(const std::string& newFile, const std::string& previousFile,
+                       CopyReadFailure* failure = nullptr) const;
 
 protected:
     int fetchAndCompare() override;

@@ -25,6 +25,13 @@ int replyCode(const std::string& line) {
 // it add commands of its own, NUL would cut it short, no other control byte belongs.
 bool fitsInCommand(const std::string& text) { return !hasControlCharacter(text); }
 
+// A reply on one line: its lines joined by blanks.
+std::string oneLine(std::string reply) {
+    while (!reply.empty() && reply.back() == '\n') reply.pop_back();
+    std::replace(reply.begin(), reply.end(), '\n', ' ');
+    return reply;
+}
+
 // Enough of a reply to look into; the rest of a very long banner is not kept.
 constexpr size_t kMaxReplyText = 16 * 1024;
 
@@ -37,15 +44,19 @@ FtpClient::~FtpClient() = default;
 
 int32_t FtpClient::failure() const { return lastCode_ >= 400 ? lastCode_ : -1; }
 
-int32_t FtpClient::listDirectory(const std::string& path, const std::string& fileName, int timeOutMs) {
+int32_t FtpClient::listDirectory(const std::string& path, const std::string& fileName, int timeOutMs,
+                                 std::string* refusal) {
+    if (refusal) refusal->clear();
     if (!fitsInCommand(user_) || !fitsInCommand(password_) || !fitsInCommand(path)) return -1;
     timeOutMs_ = timeOutMs;
+    refusal_.clear();
     const std::string directory = path.empty() ? "/" : path;
 
     int32_t result = login();
     if (result == 0 && directory != "/") result = changeDirectory(directory);
     if (result == 0) result = list(fileName);
     closeSession();
+    if (refusal) *refusal = refusal_;
     return result;
 }
 
@@ -169,12 +180,14 @@ int32_t FtpClient::list(const std::string& fileName) {
 int32_t FtpClient::transfer(const std::string& commandText) {
     lastCode_ = 0;
     if (!controlSocket_.valid()) return -1;
-    if (!openDataPort()) {
+    const DataMode mode = openDataConnection();
+    if (mode == DataMode::None) {
         listenSocket_.close();
         return failure();
     }
-    if (command(commandText) != 1 || !acceptDataConnection()) {
+    if (command(commandText) != 1 || (mode == DataMode::Active && !acceptDataConnection())) {
         listenSocket_.close();
+        dataSocket_.close();
         return failure();
     }
     listenSocket_.close();
@@ -199,20 +212,57 @@ int32_t FtpClient::transfer(const std::string& commandText) {
     return result;
 }
 
-bool FtpClient::openDataPort() {
+FtpClient::DataMode FtpClient::openDataConnection() {
+    const int portClass = openDataPort();
+    if (portClass == 2) return DataMode::Active;
+    if (portClass != 4 && portClass != 5) return DataMode::None;  // lost, or a local failure
+    // Many servers take passive connections only.
+    listenSocket_.close();
+    const int32_t portCode = lastCode_;
+    const std::string portReply = lastReplyText_;
+    const int passiveClass = command("PASV");
+    if (passiveClass == 2) return enterPassiveMode() ? DataMode::Passive : DataMode::None;
+    if (passiveClass != 4 && passiveClass != 5) return DataMode::None;
+    // Neither mode: the server's refusal of the first is the failure, and its words are kept.
+    refusal_ = oneLine(portReply) + "; " + oneLine(lastReplyText_);
+    lastCode_ = portCode;
+    return DataMode::None;
+}
+
+int FtpClient::openDataPort() {
     sockaddr_in local = localAddress_;
     local.sin_port = 0;
     // Listen only where the server reaches us, not on every address of the host.
     listenSocket_ = listenOn(local, 1);
     sockaddr_in bound{};
-    if (!listenSocket_.valid() || !localAddressOf(listenSocket_, &bound)) return false;
+    if (!listenSocket_.valid() || !localAddressOf(listenSocket_, &bound)) return 0;
     const auto* ip = reinterpret_cast<const unsigned char*>(&local.sin_addr.s_addr);
     const unsigned port = ntohs(bound.sin_port);
     char text[64];
     std::snprintf(text, sizeof text, "PORT %u,%u,%u,%u,%u,%u", ip[0], ip[1], ip[2], ip[3], port >> 8,
                   port & 0xFFu);
-    // The reply to PORT is not checked: a refusal shows in the reply to LIST.
-    return command(text) != 6;
+    return command(text);
+}
+
+bool FtpClient::enterPassiveMode() {
+    // "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)", the parentheses optional.
+    // Only the port is taken: the data connection goes to the server already
+    // reached, never to an address a server names.
+    const std::string& reply = lastReplyText_;
+    for (size_t i = 3; i < reply.size(); ++i) {
+        if (reply[i] < '0' || reply[i] > '9' || (reply[i - 1] >= '0' && reply[i - 1] <= '9')) continue;
+        unsigned v[6];
+        if (std::sscanf(reply.c_str() + i, "%u,%u,%u,%u,%u,%u", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
+            continue;
+        if (v[4] > 255 || v[5] > 255) return false;
+        sockaddr_in to = address();
+        to.sin_port = htons(static_cast<uint16_t>(v[4] << 8 | v[5]));
+        dataSocket_ = openStreamSocket();
+        if (dataSocket_.valid() && connectWithin(dataSocket_, to, timeOutMs_) == ConnectOk) return true;
+        dataSocket_.close();
+        return false;
+    }
+    return false;
 }
 
 bool FtpClient::acceptDataConnection() {
@@ -294,16 +344,17 @@ FtpPool& ftpPool() {
 
 int32_t pooledFtpRequest(const std::string& host, uint16_t port, const std::string& user,
                          const std::string& password, const std::string& path,
-                         const std::string& fileName, int timeOutMs) {
+                         const std::string& fileName, int timeOutMs, std::string* refusal) {
+    if (refusal) refusal->clear();
     if (FtpPool::Claim session = ftpPool().claim([&](FtpClient& s) {
             return s.port() == port && host == s.host() && s.user() == user && s.password() == password;
         }))
-        return session->listDirectory(path, fileName, timeOutMs);
+        return session->listDirectory(path, fileName, timeOutMs, refusal);
 
     // Nobody else knows the new session until it is in the pool: no lock needed.
     auto fresh = std::make_unique<FtpClient>(host.c_str(), port, user, password);
     if (!fresh->resolved()) return TcpUnresolved;
-    const int32_t result = fresh->listDirectory(path, fileName, timeOutMs);
+    const int32_t result = fresh->listDirectory(path, fileName, timeOutMs, refusal);
     ftpPool().add(std::move(fresh));
     return result;
 }

@@ -8,9 +8,9 @@
 #include "platform/net_socket.h"
 
 // Fetches the listing of one FTP directory into a file: greeting, USER and PASS,
-// the directory change, PWD, an active data connection (PORT), LIST, the final
-// reply and "quit", all within one call and one control connection. Every wait
-// is bounded by "time out".
+// the directory change, PWD, a data connection (active, PORT; passive, PASV, when
+// the server refuses PORT), LIST, the final reply and "quit", all within one call
+// and one control connection. Every wait is bounded by "time out".
 class FtpClient : public TcpClient {
 public:
     // Resolves at once, as TcpClient does; the control connection goes to host:port.
@@ -24,8 +24,11 @@ public:
     // TcpReplyAborted when the data connection ended other than by the server's
     // orderly close, TcpReplyTooLarge for a listing of more than kMaxReplyBytes,
     // or -1 (no connection, a local failure, or a user, password or path holding
-    // CR, LF or NUL). A failed listing leaves no file.
-    virtual int32_t listDirectory(const std::string& path, const std::string& fileName, int timeOutMs);
+    // CR, LF or NUL). A failed listing leaves no file. A server that refuses both
+    // PORT and PASV fails at once with PORT's reply code; refusal, when given,
+    // then receives both replies as the server sent them (else it is emptied).
+    virtual int32_t listDirectory(const std::string& path, const std::string& fileName, int timeOutMs,
+                                  std::string* refusal = nullptr);
 
     const std::string& user() const { return user_; }
     const std::string& password() const { return password_; }
@@ -48,7 +51,15 @@ private:
     void printWorkingDirectory();
     int32_t list(const std::string& fileName);
     int32_t transfer(const std::string& commandText);
-    bool openDataPort();
+    // Active: PORT was taken, the server connects to listenSocket_; Passive: PASV
+    // was taken and dataSocket_ is connected; None: neither (refused, lost or a
+    // local failure).
+    enum class DataMode { Active, Passive, None };
+    DataMode openDataConnection();
+    // Listens and sends PORT; the reply class (as command()), 0 on a local failure.
+    int openDataPort();
+    // Connects dataSocket_ to the port of the PASV reply just read.
+    bool enterPassiveMode();
     bool acceptDataConnection();
     // FileFailed: the listing file could not be written.
     enum class Received { Whole, CutShort, TooLarge, FileFailed };
@@ -66,6 +77,7 @@ private:
     bool exosMode_ = false;  // a carriage return also ends a reply line
     int32_t lastCode_ = 0;
     std::string lastReplyText_;  // the lines of the last reply, joined by line feeds
+    std::string refusal_;        // the replies that refused both data connection modes
     std::string pending_;        // bytes of the control connection not yet read as lines
     sockaddr_in localAddress_{};
     Socket controlSocket_;
@@ -81,7 +93,7 @@ FtpPool& ftpPool();
 
 // Lists a directory through a pooled session of host, port, user and password
 // (each compared exactly). Result: TcpUnresolved (-1) when the host does not
-// resolve, else that of FtpClient::listDirectory.
+// resolve, else that of FtpClient::listDirectory (refusal as there).
 int32_t pooledFtpRequest(const std::string& host, uint16_t port, const std::string& user,
                          const std::string& password, const std::string& path,
-                         const std::string& fileName, int timeOutMs);
+                         const std::string& fileName, int timeOutMs, std::string* refusal = nullptr);

@@ -124,7 +124,8 @@ int32_t TcpClient::request(const char* text, const char* fileName, int timeOut, 
     // The reply is whole when the server closes. A reset, or silence for "time
     // out", cuts it short: then only an HTTP reply that already holds every byte
     // its Content-Length announces counts. An HTTP reply with fewer bytes than it
-    // announces is cut short however it ends. Nothing at all is no reply.
+    // announces is cut short however it ends. Nothing at all before the server's
+    // close is an empty reply (no HTTP reply: no file), before anything else none.
     // Interim 1xx heads before an HTTP reply are dropped: the file holds the real
     // reply alone, so that head is read as the head and never as page text.
     const bool http = end == ReplyEnd::HttpLength;
@@ -143,7 +144,8 @@ int32_t TcpClient::request(const char* text, const char* fileName, int timeOut, 
         if (left == 0) return TcpReplyAborted;
         const long n = receiveWithin(sock, chunk.get(), chunkBytes, std::min(timeOut, left));
         if (n == ReceiveTimedOut && left < timeOut) return TcpReplyAborted;
-        if (n == ReceiveClosed || (n < 0 && received == 0)) break;
+        if (n == ReceiveClosed) break;
+        if (n < 0 && received == 0) return TcpReplyAborted;
         if (n < 0) {
             const std::optional<uint64_t> size = announced();
             if (size && static_cast<uint64_t>(total) >= *size) break;
@@ -189,6 +191,7 @@ int32_t TcpClient::request(const char* text, const char* fileName, int timeOut, 
     }
     if (const std::optional<uint64_t> size = announced(); size && static_cast<uint64_t>(total) < *size)
         return TcpReplyAborted;
+    if (!http && received == 0 && !file.write("", 0)) return TcpFileFailed;
     if (!file.finish()) return TcpFileFailed;
     return static_cast<int32_t>(total);
 }

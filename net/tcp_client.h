@@ -60,8 +60,9 @@ public:
     // Connects, sends the text and appends the reply to fileName, which is created
     // when the first bytes arrive; every wait is bounded by timeOutMs ("time out").
     // Result: the bytes stored (> 0) of a reply that ended as `end` says; 0 when
-    // nothing came; otherwise a TcpResult. On a failure after bytes arrived the
-    // partial file is removed.
+    // the server closed without a byte (with ServerClose an empty item: fileName is
+    // made, empty); otherwise a TcpResult (silence or a reset before any byte is
+    // TcpReplyAborted). On a failure after bytes arrived the partial file is removed.
     int32_t request(const char* text, const char* fileName, int timeOutMs,
                     ReplyEnd end = ReplyEnd::ServerClose);
 

@@ -296,6 +296,73 @@ TEST_F(BatchE2e, SecondRunReportsExactlyWhatChanged) {
     EXPECT_NE(readWholeFile(data_.file(notes)).find("line 2"), std::string::npos);
 }
 
+// FTP folders as servers list them: a file rewritten within the minute of a check,
+// the DOS form, the Unix form without link counts, a form of no kind, an empty
+// upload folder, and servers that refuse active mode (or both modes).
+TEST_F(BatchE2e, FtpFoldersInEveryListingFormAndDataMode) {
+    PyFtpd ftp;
+    if (!ftp.start("watcher", "secret")) GTEST_SKIP() << "pyftpdlib did not start: " << ftp.log();
+    for (const char* folder : {"pub", "dos", "nolinks", "unreadable", "uploads"})
+        std::filesystem::create_directories(ftp.file(folder));
+    const auto minute = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    auto put = [&](const std::string& name, const std::string& text) {
+        ASSERT_TRUE(writeWholeFile(ftp.file(name), text));
+        std::filesystem::last_write_time(ftp.file(name), minute);
+    };
+    put("pub/f.txt", "twelve bytes");
+    put("dos/old.txt", "old");
+    put("nolinks/two  spaces.txt", "two");
+    put("unreadable/x", "x");
+    writeVigils({ftpLine("Rewritten", ftp.port(), "/pub", "watcher", "secret"),
+                 ftpLine("Windows", ftp.port(), "/dos", "watcher", "secret"),
+                 ftpLine("No links", ftp.port(), "/nolinks", "watcher", "secret"),
+                 ftpLine("Garbled", ftp.port(), "/unreadable", "watcher", "secret"),
+                 ftpLine("Uploads", ftp.port(), "/uploads", "watcher", "secret"),
+                 ftpLine("Passive", ftp.port(), "/pub", "passive", "secret"),
+                 ftpLine("No data", ftp.port(), "/pub", "nodata", "secret")});
+    const std::vector<std::string> problems = {
+        "Garbled - The FTP listing could not be read",
+        "No data - FTP Error 500: 500 Active mode is off here.; 502 Passive mode is off too."};
+    EXPECT_EQ(run().err, "");
+    EXPECT_EQ(textReportFile(), textReport({}, problems, {"Rewritten", "Windows", "No links", "Uploads", "Passive"}));
+    EXPECT_EQ(saved().at(3).status(), 25);  // stored, and kept over a restart
+
+    put("pub/f.txt", "thirty-nine bytes, written in the minute");  // same listed time, another size
+    put("dos/new.txt", "new");
+    std::filesystem::remove(ftp.file("dos/old.txt"));
+    put("nolinks/b", "a name of one word");
+    put("uploads/release.zip", "the first file");
+    EXPECT_EQ(run().err, "");  // an empty listing is a copy like any other: no copy was lost
+    EXPECT_EQ(textReportFile(),
+              textReport({"Rewritten", "Windows", "No links", "Uploads", "Passive"}, problems, {}));
+    EXPECT_EQ(run().err, "");
+    EXPECT_EQ(textReportFile(), textReport({}, problems, {"Rewritten", "Windows", "No links", "Uploads", "Passive"}));
+}
+
+// Lists merged or edited by hand: two records naming one copy (in two spellings)
+// each keep a reference of their own, so neither misses a change; a path holding
+// a NUL and another control byte goes out percent-encoded and is written back as read.
+TEST_F(BatchE2e, RecordsSharingACopyOrHoldingControlBytesInAPath) {
+    LoopbackServer server(LoopbackServer::reply("HTTP/1.0 200 OK\r\n\r\n<html>Edition 2</html>\n"));
+    const std::string at = "|127.0.0.1|" + std::to_string(server.port()) + "|";
+    const std::string odd = "/a" + std::string(1, '\0') + "b\x01" + "c";
+    writeVigils({"|http|Merged|0" + at + "/page|0|0|0|1|-1|0|0|9|cache\\00000000.mon||",
+                 "|http|Imported twice|0" + at + "/page|0|0|0|1|-1|0|0|9|./cache/0.mon||",
+                 "|http|Odd path|0" + at + odd + "|0|0|0|1|-1|0|0|9|||"});
+    std::filesystem::create_directories(data_.file("cache"));
+    ASSERT_TRUE(writeWholeFile(data_.file("cache/00000000.mon"), "HTTP/1.0 200 OK\r\n\r\n<html>Edition 1</html>\n"));
+
+    run();
+    EXPECT_EQ(textReportFile(), textReport({"Merged", "Imported twice"}, {}, {"Odd path"}));
+    const std::vector<Record> after = saved();
+    EXPECT_NE(after.at(0).cacheName(), after.at(1).cacheName());
+    EXPECT_EQ(after.at(2).fields.at(5), odd);
+    ASSERT_EQ(server.connections(), 3);
+    EXPECT_EQ(server.received(2).rfind("GET /a%00b%01c HTTP/1.0\r\n", 0), 0u) << server.received(2);
+    run();
+    EXPECT_EQ(textReportFile(), textReport({}, {}, {"Merged", "Imported twice", "Odd path"}));
+}
+
 // lighttpd answers 304 whenever the page is not newer than the date asked: asked
 // by this machine's clock, a page changed during an outage stayed hidden for good.
 TEST_F(BatchE2e, PageChangedDuringAnOutageIsReportedWhenTheServerIsBack) {
@@ -357,6 +424,8 @@ TEST_F(BatchE2e, ACopyWhoseDateCannotVouchForItIsComparedWhole) {
 TEST_F(BatchE2e, ProblemsAreReportedAndUnresolvedOrStoppedVigilsSkipped) {
     Nginx web;
     if (!web.start()) GTEST_SKIP() << "nginx did not start: " << web.log();
+    PyFtpd ftp;  // it answers LIST with 502 (stored as 602, outside the report's table) for "mlsd"
+    if (!ftp.start("watcher", "secret")) GTEST_SKIP() << "pyftpdlib did not start: " << ftp.log();
     ASSERT_TRUE(writeWholeFile(web.www("here.html"), "<html><body>still here</body></html>\n"));
     const uint16_t closed = findFreePort();
     std::filesystem::create_directories(data_.file("cache"));
@@ -368,13 +437,14 @@ TEST_F(BatchE2e, ProblemsAreReportedAndUnresolvedOrStoppedVigilsSkipped) {
     std::string refused = webLine("Refused", closed, "/");
     refused.insert(refused.size() - 2, "cache\\00000043.mon");
     writeVigils({webLine("Here", web.port(), "/here.html"), webLine("Gone", web.port(), "/gone.html"),
-                 webLine("Nowhere", 80, "/", "0", 1, "no-such-host.invalid"), stopped, refused});
+                 webLine("Nowhere", 80, "/", "0", 1, "no-such-host.invalid"), stopped, refused,
+                 ftpLine("MLSD only", ftp.port(), "/", "mlsd", "secret")});
 
     const std::string site = "http://127.0.0.1:" + std::to_string(web.port());
     const std::string expectedText =
         textReport({},
                    {"Gone - HTML File Not Found", "Nowhere - Couldn't Resolve Host", "Paused - Inactive",
-                    "Refused - Not Available"},
+                    "Refused - Not Available", "MLSD only - FTP Error 502"},
                    {"Here"});
     const std::string expectedHtml =
         htmlReport("",
@@ -382,7 +452,9 @@ TEST_F(BatchE2e, ProblemsAreReportedAndUnresolvedOrStoppedVigilsSkipped) {
                        anchor("http://no-such-host.invalid/", "Nowhere") + " - Couldn't Resolve Host<BR>" +
                        anchor(site + "/here.html", "Paused") + " - Inactive<BR>" +
                        anchor("http://127.0.0.1:" + std::to_string(closed) + "/", "Refused") +
-                       " - Not Available<br>",
+                       " - Not Available<br>" +
+                       anchor("ftp://mlsd:secret@127.0.0.1:" + std::to_string(ftp.port()) + "/", "MLSD only") +
+                       " - FTP Error 502<BR>",
                    anchor(site + "/here.html", "Here") + "<BR>");
 
     EXPECT_EQ(run().err, "Tervane: Refused: its copy cache\\00000043.mon is missing; what is fetched now becomes its "
@@ -390,12 +462,13 @@ TEST_F(BatchE2e, ProblemsAreReportedAndUnresolvedOrStoppedVigilsSkipped) {
     EXPECT_EQ(textReportFile(), expectedText);
     EXPECT_EQ(htmlReportFile(), expectedHtml);
     const std::vector<Record> first = saved();
-    ASSERT_EQ(first.size(), 5u);
+    ASSERT_EQ(first.size(), 6u);
     EXPECT_EQ(first[0].status(), NoChange);
     EXPECT_EQ(first[1].status(), NotFound);
     EXPECT_EQ(first[2].status(), Unresolved);
     EXPECT_EQ(first[3].status(), Stopped);
     EXPECT_EQ(first[4].status(), NotAvailable);
+    EXPECT_EQ(first[5].status(), 1124 + 502 - 1024);
     for (size_t i : {0, 1, 2, 4}) EXPECT_GE(first[i].lastChecked(), lastRunStart_) << first[i].description();
     // The stopped Vigil was not checked: its stamp, its copy and its name stay.
     EXPECT_EQ(first[3].lastChecked(), 1000);
@@ -411,7 +484,7 @@ TEST_F(BatchE2e, ProblemsAreReportedAndUnresolvedOrStoppedVigilsSkipped) {
     EXPECT_EQ(textReportFile(), expectedText);
     EXPECT_EQ(htmlReportFile(), expectedHtml);
     const std::vector<Record> second = saved();
-    ASSERT_EQ(second.size(), 5u);
+    ASSERT_EQ(second.size(), 6u);
     EXPECT_EQ(second[2].status(), Unresolved);
     EXPECT_EQ(second[2].lastChecked(), first[2].lastChecked());
     EXPECT_EQ(second[3].status(), Stopped);
@@ -744,7 +817,9 @@ TEST_F(BatchE2e, RunEndedBySignalReportsTheItemsItNeverReached) {
 // root may write leaves vigil.dat its owner's.
 TEST_F(BatchE2e, CopiesLostUnreadableAndOfARootRun) {
     LoopbackServer server([](LoopbackServer::Connection& c) {
-        if (c.readUntil("\r\n")) c.send("0Item\t/x\tgopher.test\t70\r\n.\r\n");
+        if (!c.readUntil("\r\n")) return;
+        c.send(c.unread().rfind("GET ", 0) == 0 ? "HTTP/1.0 200 OK\r\n\r\n<html>Item</html>\n"
+                                                : "0Item\t/x\tgopher.test\t70\r\n.\r\n");
     });
     const std::string port = std::to_string(server.port());
     auto line = [&](const std::string& description, const std::string& status, const std::string& copy) {
@@ -754,8 +829,9 @@ TEST_F(BatchE2e, CopiesLostUnreadableAndOfARootRun) {
     // Odd names its copy as no run writes it, yet means it.
     std::string odd = line("Odd", "9", "00000010");
     odd.replace(odd.find("cache"), 6, " .\\cache\\\\");
-    writeVigils({line("Lost", "8", "00000007"), line("Empty", "8", "00000008"), line("Unreadable", "8", "00000009"),
-                 odd});
+    // An empty Web copy was lost: a whole reply has its status line.
+    const std::string empty = "|http|Empty|0|127.0.0.1|" + port + "|/Empty|0|0|0|1|-1|0|0|8|cache\\00000008.mon||";
+    writeVigils({line("Lost", "8", "00000007"), empty, line("Unreadable", "8", "00000009"), odd});
     std::filesystem::create_directories(data_.file("cache/00000009.mon"));  // reading it fails
     ASSERT_TRUE(writeWholeFile(data_.file("cache/00000008.mon"), ""));
     ASSERT_TRUE(writeWholeFile(data_.file("cache/00000010.mon"), "an older page"));
@@ -895,6 +971,52 @@ TEST_F(BatchE2e, ReportsAReplacementCouldNotKeepAreWrittenInPlace) {
     if (root) {
         EXPECT_EQ(statOf(data_.file("report.txt")).st_ino, text.st_ino);
         EXPECT_EQ(statOf(data_.file("report.txt")).st_gid, 0u);
+    }
+}
+
+// A copy that passes the test at the start of a check but cannot be read by the
+// comparison (a fault injected by strace): the check tells nothing, so the item
+// keeps its reference and status, the run ends with 1, and the next run reports
+// the change.
+TEST_F(BatchE2e, ComparisonThatCannotReadKeepsTheReference) {
+    PyFtpd ftp;
+    if (!ftp.start("watcher", "secret")) GTEST_SKIP() << "pyftpdlib did not start: " << ftp.log();
+    std::filesystem::create_directories(ftp.file("pub"));
+    ASSERT_TRUE(writeWholeFile(ftp.file("pub/new.txt"), "new"));
+    LoopbackServer web(LoopbackServer::reply("HTTP/1.0 200 OK\r\n\r\n<html>Edition 2</html>\n"));
+    LoopbackServer gopher(LoopbackServer::reply("0New\t/new\tgopher.test\t70\r\n.\r\n", "\r\n"));
+    const std::string copy = "cache\\00000000.mon";
+    struct Kind {
+        std::string record, reference, fault;
+    };
+    const Kind kinds[] = {
+        {"|http|Page|0|127.0.0.1|" + std::to_string(web.port()) + "|/page|0|0|0|1|-1|0|0|9|" + copy + "||",
+         "HTTP/1.0 200 OK\r\n\r\n<html>Edition 1</html>\n", "inject=openat:error=EMFILE:when=2+"},
+        {"|ftp|Page|0|127.0.0.1|" + std::to_string(ftp.port()) + "|/pub||0|0|0|1|watcher|secret|9|" + copy + "||",
+         "-rw-r--r--   1 owner    group           3 Jan 01  2020 old.txt\r\n", "inject=read:error=EIO:when=2+"},
+        {"|gopher|Page|0|127.0.0.1|" + std::to_string(gopher.port()) + "|/menu|0|0|0|1|9|" + copy + "|",
+         "0Old\t/old\tgopher.test\t70\r\n.\r\n", "inject=read:error=EIO:when=2+"},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.record);
+        std::filesystem::remove_all(data_.file("cache"));
+        std::filesystem::create_directories(data_.file("cache"));
+        ASSERT_TRUE(writeWholeFile(data_.file("cache/00000000.mon"), kind.reference));
+        writeVigils({kind.record});
+        // The first access (the test of the copy at the start of the check) passes; the comparison's fail.
+        ChildProcess traced;
+        ASSERT_TRUE(startRun(traced,
+                             {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "cache/00000000.mon", "-e", kind.fault,
+                              TERVANE_BINARY, "/batch", "/quiet", "/text", "report.txt"},
+                             data_.file("err.txt")));
+        EXPECT_EQ(traced.waitForExit(30000), 1);
+        EXPECT_NE(readWholeFile(data_.file("err.txt")).find("could not be read (cache/00000000.mon: "),
+                  std::string::npos);
+        EXPECT_EQ(textReportFile(), textReport({}, {"Page - Copy Not Readable"}, {}));
+        EXPECT_EQ(saved().at(0).status(), NoChange);
+        EXPECT_EQ(cacheFiles(), std::set<std::string>{copy});
+        run();
+        EXPECT_EQ(textReportFile(), textReport({"Page"}, {}, {}));
     }
 }
 

@@ -171,6 +171,16 @@ TEST(Notifications, FtpErrorBoxWhateverTheFlags) {
     EXPECT_EQ(f.scratch.traceLines(), (Lines{"message box: Tervane: Mirror - FTP Error - Not logged in",
                                             "message box: Tervane: Mirror - FTP Error - Unknown"}));
 
+    // The server's words, when the check kept them, follow the error.
+    auto refused =
+        std::make_shared<ProbeVigil>(probeParams("Passive only", VigilStatus::NoChange), "ftp://x/", VigilKind::Ftp);
+    appendToVigilList(refused);
+    refused->runCheck(VigilStatus::FtpReplyBase + 500, "500 Active mode is off.");
+    EXPECT_TRUE(f.post(VigilStatus::FtpReplyBase + 500, *refused));
+    boxes()[0]->close();
+    EXPECT_EQ(f.scratch.traceLines(),
+              Lines{"message box: Tervane: Passive only - FTP Error - Unknown: 500 Active mode is off."});
+
     // Just outside the range: no box, no refresh.
     v->storeStatus(VigilStatus::NoChange);
     EXPECT_FALSE(f.post(VigilStatus::FtpReplyBase, *v));

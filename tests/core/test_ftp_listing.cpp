@@ -146,6 +146,15 @@ TEST_F(FtpListingTest, TotalDotAndDotDotLinesAreNotCompared) {
                                                fileLine("a"), "short line with few fields"});
     EXPECT_EQ(comparison_.compareListings(now.c_str(), before.c_str(), noIgnores_), 0);
     EXPECT_EQ(comparison_.addedCount() + comparison_.removedCount() + comparison_.changedCount(), 0);
+
+    // Lines none of which is a file, a folder or a total are no listing: nothing
+    // changes. An empty folder's listing is one.
+    const std::string garbled = listing("garbled.lst", {"", "short line with few fields"});
+    ASSERT_EQ(comparison_.compareListings(listing("empty.lst", {}).c_str(), before.c_str(), noIgnores_), 1);
+    EXPECT_EQ(comparison_.compareListings(garbled.c_str(), before.c_str(), noIgnores_), ListingNotRead);
+    EXPECT_EQ(names(comparison_.removed()), (std::vector<std::string>{"a"}));
+    EXPECT_FALSE(listingReadable(garbled.c_str()));
+    EXPECT_TRUE(listingReadable(now.c_str()));
 }
 
 TEST_F(FtpListingTest, IgnoredNamesMatchExactlyAndCauseNoChange) {
@@ -209,6 +218,27 @@ TEST_F(FtpListingTest, SymbolicLinkNamesLeaveOutTheirTarget) {
     EXPECT_EQ(names(comparison_.added()), (std::vector<std::string>{"a -> b"}));
     EXPECT_EQ(comparison_.changedCount(), 0);
     EXPECT_TRUE(listingHasFile(now.c_str(), "LATEST"));
+}
+
+// Listings as other servers send them, names whole: the DOS form of Windows
+// servers, the Unix form without the link count (or the group).
+TEST_F(FtpListingTest, DosAndShortUnixFormsNameEveryFileWhole) {
+    struct Case {
+        const char* line;
+        const char* name;
+        uint64_t size;
+        const char* time;
+    };
+    for (const Case& c : {Case{"12-12-26  02:52PM                 39 f.txt", "f.txt", 39, "2026-12-12 14:52:00"},
+                          Case{"01-02-1999  12:05AM  <DIR>  my  sub", "my  sub", UINT64_MAX, "1999-01-02 00:05:00"},
+                          Case{"-rw-r--r-- ftp ftp 2 Dec 12 14:51 two  b", "two  b", 2, "2024-12-12 14:51:30"},
+                          Case{"drwxr-xr-x ftp 4096 Jan 02  2021 a", "a", 4096, "2021-01-02 12:00:00"}}) {
+        FtpListingEntry entry;
+        ASSERT_TRUE(parseListingLine(c.line, entry)) << c.line;
+        EXPECT_EQ(entry.name, c.name);
+        EXPECT_EQ(entry.size, c.size);
+        EXPECT_EQ(localText(entry.time), c.time);
+    }
 }
 
 TEST_F(FtpListingTest, TimeOfDayIsThisYearAndYearFormIsNoon) {
@@ -296,17 +326,21 @@ TEST_F(FtpListingTest, MissingNewListingChangesNothing) {
     const std::string now = listing("now.lst", {fileLine("a"), fileLine("b")});
     ASSERT_EQ(comparison_.compareListings(now.c_str(), before.c_str(), noIgnores_), 1);
     bool found = false;
-    EXPECT_EQ(comparison_.compareListings(missing().c_str(), before.c_str(), noIgnores_, "a", &found), 0);
+    CopyReadFailure failure;
+    EXPECT_EQ(comparison_.compareListings(missing().c_str(), before.c_str(), noIgnores_, "a", &found, &failure),
+              ListingCopyUnreadable);
     EXPECT_FALSE(found);
+    EXPECT_EQ(failure.path, missing());
     EXPECT_EQ(names(comparison_.added()), (std::vector<std::string>{"b"}));
 }
 
-TEST_F(FtpListingTest, MissingPreviousListingComparesTwoEmptyListings) {
+// A reference that cannot be read tells nothing either.
+TEST_F(FtpListingTest, MissingPreviousListingChangesNothing) {
     const std::string before = listing("before.lst", {fileLine("a")});
     const std::string now = listing("now.lst", {fileLine("b")});
     ASSERT_EQ(comparison_.compareListings(now.c_str(), before.c_str(), noIgnores_), 1);
-    EXPECT_EQ(comparison_.compareListings(now.c_str(), missing().c_str(), noIgnores_), 0);
-    EXPECT_EQ(comparison_.addedCount() + comparison_.removedCount() + comparison_.changedCount(), 0);
+    EXPECT_EQ(comparison_.compareListings(now.c_str(), missing().c_str(), noIgnores_), ListingCopyUnreadable);
+    EXPECT_EQ(names(comparison_.added()), (std::vector<std::string>{"b"}));
 }
 
 TEST_F(FtpListingTest, LongLinesAreReadWhole) {

@@ -104,6 +104,6 @@ TEST(FtpVigilLists, ComparisonUnderCacheNamesStampsLastChanged) {
     EXPECT_EQ(v.addedFileTime(1), 0);
 
     // An unreadable new listing changes nothing.
-    EXPECT_EQ(v.compareListings("cache\\gone.lst", "cache\\old.lst", nullptr), 0);
+    EXPECT_EQ(v.compareListings("cache\\gone.lst", "cache\\old.lst", nullptr), ListingCopyUnreadable);
     EXPECT_EQ(v.addedCount(), 1);
 }

@@ -89,12 +89,7 @@ TEST_F(GopherCheck, FailedFetchIsHostUnavailable) {
     auto unresolved = newVigil(70, std::string("/"), "no-such-host.invalid");
     EXPECT_EQ(check(*unresolved), VigilStatus::HostNotResolved);
 
-    // Nothing received, then a later fetch that fails: the copy stays the reference.
-    LoopbackServer empty(LoopbackServer::reply("", "\r\n"));
-    auto nothing = newVigil(empty.port(), std::string("/"));
-    EXPECT_EQ(check(*nothing), VigilStatus::Unavailable);
-    EXPECT_EQ(cacheFiles().size(), 0u);
-
+    // A later fetch that fails: the copy stays the reference.
     auto menu = std::make_unique<ChangingReply>(kMenu);
     auto server = std::make_unique<LoopbackServer>(menu->script("\r\n"));
     const uint16_t port = server->port();
@@ -146,4 +141,14 @@ TEST_F(GopherCheck, AgainstGophernicus) {
     std::ofstream(server.file("added.txt")) << "new\n";
     EXPECT_EQ(check(*file), VigilStatus::Changed);
     EXPECT_EQ(check(*listing), VigilStatus::Changed);
+
+    // An item served empty is a copy like any other, either way round.
+    std::ofstream(server.file("empty.txt")).flush();
+    auto empty = newVigil(port, std::string("/empty.txt"));
+    EXPECT_EQ(check(*empty), VigilStatus::NoChange);
+    EXPECT_EQ(check(*empty), VigilStatus::NoChange);
+    std::ofstream(server.file("empty.txt")) << "first words\n";
+    EXPECT_EQ(check(*empty), VigilStatus::Changed);
+    std::ofstream(server.file("empty.txt")).flush();
+    EXPECT_EQ(check(*empty), VigilStatus::Changed);
 }

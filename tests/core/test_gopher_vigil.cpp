@@ -54,8 +54,8 @@ TEST(GopherVigil, FilesDifferLineByLine) {
     EXPECT_NE(filesDiffer("a", "less"), 0);
     EXPECT_NE(filesDiffer("empty", "less"), 0);
     EXPECT_EQ(filesDiffer("empty", "empty"), 0);
-    // A copy that cannot be opened counts as unchanged.
-    EXPECT_EQ(filesDiffer("a", "missing"), 0);
+    // A copy that cannot be opened tells nothing.
+    EXPECT_EQ(filesDiffer("a", "missing"), -1);
     // Stored names use a backslash.
     std::filesystem::create_directory("cache");
     ScratchDir::write("cache/00000003.mon", "one\ntwo\n");

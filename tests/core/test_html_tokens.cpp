@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "core/html_tokens.h"
 #include "support/scratch_dir.h"
 
@@ -130,11 +132,16 @@ TEST_F(Compare, StructureChange) {
               ContentUnchanged);
 }
 
-TEST_F(Compare, EmptyOrMissingCopiesCountAsUnchanged) {
+// Text against a copy without a word is a change, either way round; two without
+// are not. A copy that cannot be read tells nothing.
+TEST_F(Compare, WordlessAndMissingCopies) {
     const std::string page = std::string(kHead) + "<html>x</html>";
-    EXPECT_EQ(compare(page, kHead), ContentUnchanged);
-    EXPECT_EQ(compare("", page), ContentUnchanged);
+    EXPECT_EQ(compare(page, kHead), ContentChanged);
+    EXPECT_EQ(compare("", page), ContentChanged);
+    EXPECT_EQ(compare(std::string(kHead) + "\n  \r\n", kHead), ContentUnchanged);
     const std::string a = put("a", page);
-    EXPECT_EQ(compareContentFiles(a.c_str(), "missing", 0, std::vector<std::string>{}),
-              ContentUnchanged);
+    CopyReadFailure failure;
+    EXPECT_EQ(compareContentFiles(a.c_str(), "missing", 0, std::vector<std::string>{}, &failure),
+              ContentUnreadable);
+    EXPECT_EQ(failure.error, ENOENT);
 }

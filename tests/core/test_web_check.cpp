@@ -206,6 +206,13 @@ TEST_F(WebCheck, FirstFetchThenRealChangeAndNginxErrorPage) {
     EXPECT_GE(v->lastChanged(), before);
     EXPECT_EQ(cacheFiles().size(), 1u);  // the replaced copy is gone
     EXPECT_NE(current(*v).find("ten to four"), std::string::npos);
+
+    // A page of blanks for one check hides neither change: words against none is one.
+    writeWholeFile(path, "\n");
+    EXPECT_EQ(check(*v), VigilStatus::Changed);
+    EXPECT_EQ(check(*v), VigilStatus::NoChange);
+    writeWholeFile(path, "<html><body><p>Opening hours: closed</p></body></html>\n");
+    EXPECT_EQ(check(*v), VigilStatus::Changed);
 }
 
 TEST_F(WebCheck, IgnoreTokensAndIgnoredTags) {

@@ -264,6 +264,24 @@ TEST_F(FtpClientTest, DataConnectionOnlyFromTheServerAndWithinTimeOut) {
         EXPECT_FALSE(pathExists("listing.lst"));
         EXPECT_NE(server.received(0).find("quit\r\n"), std::string::npos);
     }
+    {
+        // PORT refused: passive, to the server's own address whatever the reply names.
+        Socket listener = listenOnLoopback(0, 1);
+        sockaddr_in at{};
+        ASSERT_TRUE(localAddressOf(listener, &at));
+        const unsigned port = ntohs(at.sin_port);
+        const std::string pasv = "227 Passive (10,0,0,9," + std::to_string(port >> 8) + "," +
+                                 std::to_string(port & 255) + ")\r\n";
+        auto list = [&listener](Connection& c, const sockaddr_in&) {
+            sendAll(acceptWithin(listener, 2000), kListing, 2000);
+            c.send("226 done\r\n");
+        };
+        LoopbackServer server(ftpScript("220 ready\r\n", {{"USER", "230 in\r\n"}, {"PWD", "257 \"/\"\r\n"},
+                                                          {"PORT", "500 active off\r\n"}, {"PASV", pasv},
+                                                          {"LIST", "150 here\r\n", list}, {"quit", "221 bye\r\n"}}));
+        EXPECT_EQ(listVia(server, "/"), 226);
+        EXPECT_EQ(ScratchDir::read("listing.lst"), kListing);
+    }
 }
 
 TEST_F(FtpClientTest, ListingThatCannotBeStoredWholeIsAFailure) {

@@ -95,13 +95,17 @@ TEST_F(TcpClientTest, SilentServerAndEarlyCloseGiveZeroAndNoFile) {
     setTimeOut(300);
     LoopbackServer silent(LoopbackServer::silent());
     TcpClient quiet("127.0.0.1", silent.port());
-    EXPECT_EQ(quiet.request(kRequest, replyFile().c_str(), timeOut), 0);
+    EXPECT_EQ(quiet.request(kRequest, replyFile().c_str(), timeOut), TcpReplyAborted);
     EXPECT_FALSE(pathExists(replyFile()));
 
+    // A close without a byte: an empty item, kept as an empty file; no HTTP reply.
     LoopbackServer closing(LoopbackServer::reply(""));
     TcpClient closer("127.0.0.1", closing.port());
-    EXPECT_EQ(closer.request(kRequest, replyFile().c_str(), timeOut), 0);
+    EXPECT_EQ(closer.request(kRequest, replyFile().c_str(), timeOut, ReplyEnd::HttpLength), 0);
     EXPECT_FALSE(pathExists(replyFile()));
+    EXPECT_EQ(closer.request(kRequest, replyFile().c_str(), timeOut), 0);
+    EXPECT_TRUE(pathExists(replyFile()));
+    EXPECT_EQ(readWholeFile(replyFile()), "");
 }
 
 TEST_F(TcpClientTest, RefusedConnectionGivesConnectFailed) {
