@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int slotPollMs = 500;
-constexpr int batchSlotPollMs = 100;
-
 std::atomic<CheckThreadStarter> threadStarter{nullptr};
 std::atomic<bool> reportsDone{false};
 
@@ -102,7 +99,7 @@ bool tick() {
     const bool checkChanged = ProgramSettings::snapshot().checkChanged;
     for (const std::shared_ptr<Vigil>& vigil : vigilList().snapshot()) {
         if (!vigil || vigil->stopRequested() || !isDue(*vigil, time(nullptr), checkChanged)) continue;
-        checkSlots().take(slotPollMs);
+        checkSlots().take();
         // The wait may have been long: the user or another check may have changed it.
         if (vigil->stopRequested() || !isDue(*vigil, time(nullptr), checkChanged)) {
             checkSlots().giveBack();
@@ -123,7 +120,7 @@ void checkAll() {
     const std::vector<std::shared_ptr<Vigil>> vigils = vigilList().snapshot();
     for (const std::shared_ptr<Vigil>& vigil : vigils) {
         if (!vigil || vigil->busyCount() != 0 || !takenByCheckAll(*vigil)) continue;
-        checkSlots().take(batch ? batchSlotPollMs : slotPollMs);
+        checkSlots().take();
         if (!takenByCheckAll(*vigil)) {
             checkSlots().giveBack();
             continue;
@@ -145,7 +142,7 @@ void checkOne(int identifier) {
     const Dispatcher::Turn turn(dispatcher(), false);
     const std::shared_ptr<Vigil> vigil = vigilList().find(identifier);
     if (vigil && !vigil->stopRequested()) {
-        checkSlots().take(slotPollMs);
+        checkSlots().take();
         startOrGiveBack(vigil);
     }
 }

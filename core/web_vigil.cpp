@@ -17,9 +17,6 @@
 
 namespace {
 
-// How often a check whose server was busy tries for a check slot again.
-constexpr int kSlotRetakePollMs = 100;
-
 // Redirects one check follows to reach its page.
 constexpr int kMaxRedirects = 5;
 
@@ -259,7 +256,7 @@ bool WebVigil::fetchFollowing(Reply& reply, HttpRequestInputs& in, ReplyClass& s
 
     // Requests to one server run one at a time: while this one waits its turn, its
     // check slot goes to a check of another server.
-    const EndpointWait wait{[] { checkSlots().giveBack(); }, [] { checkSlots().take(kSlotRetakePollMs); }};
+    const EndpointWait wait{[] { checkSlots().giveBack(); }, [] { checkSlots().take(); }};
     for (int hop = 0;; ++hop) {
         in.host = at.host;
         in.port = at.port;

@@ -296,14 +296,14 @@ TEST(CheckScheduler, MaxConnLimitsRunningChecks) {
     std::thread pass([] { CheckScheduler::tick(); });
 
     ASSERT_TRUE(checks.waitFor([] { return checks.started.size() == 5; }));
-    std::this_thread::sleep_for(800ms);  // more than one slot poll
+    std::this_thread::sleep_for(800ms);  // long enough for a wrong start
     EXPECT_EQ(startedIds().size(), 5u);
     EXPECT_EQ(slotsInUse(), 5);
 
     checks.release(1);
     const auto freed = std::chrono::steady_clock::now();
     ASSERT_TRUE(checks.waitFor([] { return checks.started.size() == 6; }));
-    // The pass polls every 500 ms; allow for a slow machine.
+    // The pass starts it once the slot is free; allow for a slow machine.
     EXPECT_LT(std::chrono::steady_clock::now() - freed, 2000ms);
     EXPECT_EQ(startedIds().size(), 6u);
 
@@ -312,6 +312,25 @@ TEST(CheckScheduler, MaxConnLimitsRunningChecks) {
     EXPECT_TRUE(checks.waitFor([] { return checks.ended == 7; }));
     EXPECT_EQ(checks.mostRunning, 5);
     EXPECT_EQ(slotsInUse(), 0);
+}
+
+// A check that gave its slot up while its server was busy gets the next free slot
+// before the pass that asks for one after it: no newcomer overtakes a waiting check.
+TEST(CheckScheduler, AFreedSlotGoesToTheCheckThatWaitedLongest) {
+    setMaxConn(1);
+    checkSlots().take();  // a running check
+    std::atomic<bool> retaken{false};
+    std::thread retaking([&retaken] {
+        checkSlots().take();
+        retaken = true;
+        checkSlots().giveBack();
+    });
+    while (checkSlots().waiting() < 1) std::this_thread::sleep_for(1ms);
+    checkSlots().giveBack();  // the running check ends, and at once the pass asks
+    checkSlots().take();
+    EXPECT_TRUE(retaken);
+    checkSlots().giveBack();
+    retaking.join();
 }
 
 TEST(CheckScheduler, SlotComesBackWhenNoThreadStarts) {
