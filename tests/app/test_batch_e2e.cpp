@@ -393,6 +393,38 @@ TEST_F(BatchE2e, PageChangedDuringAnOutageIsReportedWhenTheServerIsBack) {
     EXPECT_EQ(textReportFile(), textReport({}, {}, {"Town news"}));
 }
 
+// A server that keeps the connection open after a reply with Content-Length, and a
+// page sent in chunks, cut elsewhere at every request (though the request is
+// HTTP/1.0): each copy is the page itself, and the next run finds no change.
+TEST_F(BatchE2e, HeldConnectionsAndChunkedPagesAreStoredAsTheirPages) {
+    const std::string page = "<html><body><p>Fair on Sunday</p></body></html>\n";
+    std::atomic<int> chunkedAsked{0};
+    LoopbackServer server([&](LoopbackServer::Connection& c) {
+        if (!c.readUntil("\r\n\r\n")) return;
+        if (c.unread().find("GET /held ") != std::string::npos) {
+            c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) +
+                   "\r\nConnection: keep-alive\r\n\r\n" + page);
+        } else {
+            // The page's 48 bytes in one chunk, then in two.
+            const std::string chunks = ++chunkedAsked == 1
+                                           ? "30\r\n" + page
+                                           : "a\r\n" + page.substr(0, 10) + "\r\n26\r\n" + page.substr(10);
+            c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks + "\r\n0\r\n\r\n");
+        }
+        // Kept open; a client still reading after a while gets bytes of no page.
+        c.readUntil("never sent", 1000);
+        c.send("late bytes");
+    });
+    writeVigils({webLine("Held", server.port(), "/held"), webLine("Chunked", server.port(), "/chunked")});
+    run();
+    run();
+    EXPECT_EQ(textReportFile(), textReport({}, {}, {"Held", "Chunked"}));
+    for (const Record& r : saved()) {
+        const std::string stored = readWholeFile(data_.file("cache/" + r.cacheName().substr(6)));
+        EXPECT_EQ(stored.substr(stored.find("\r\n\r\n") + 4), page) << r.description();
+    }
+}
+
 // A copy dated in the second it was fetched, or ahead of the server's clock, cannot
 // vouch for its page: lighttpd would answer 304 to an edit in that second, and to
 // every edit dated now.
