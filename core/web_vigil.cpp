@@ -269,7 +269,14 @@ bool WebVigil::fetchFollowing(Reply& reply, HttpRequestInputs& in, ReplyClass& s
                                              settings.usableTimeOutMs(), &wait);
         if (got <= 0) {
             removeFile(reply.file);
-            // Only the item's own host (or the proxy's) unresolved is the item's status.
+            // A proxy that cannot be found fails this check; the page's own host
+            // name was never looked up.
+            if (got == TcpUnresolved && in.useProxy) {
+                setCheckDetail("could not resolve the proxy's host name " + request.connectHost);
+                reply.status = VigilStatus::ProxyError;
+                return false;
+            }
+            // Only the item's own host unresolved is the item's status.
             reply.status = got == TcpFileFailed                 ? VigilStatus::CopyNotStored
                            : got == TcpUnresolved && hop == 0 ? VigilStatus::HostNotResolved
                                                               : VigilStatus::Unavailable;

@@ -163,13 +163,13 @@ TEST(CheckScheduler, DueTest) {
         return std::make_unique<ProbeVigil>(p, "http://v/");
     };
     using CheckScheduler::isDue;
-    // Statuses checked again: host unavailable, and all shown as "No change" (a
-    // page whose structure differs, a moved one followed to its new address).
-    for (int status : {1033, 1035, 1044, 1074, 1076}) {
+    // Checked again: no change, and every failure (a name that did not resolve,
+    // an error reply, an FTP error), which may have passed meanwhile.
+    for (int status : {1033, 1035, 1044, 1074, 1076, 1041, 1039, 1075, 1082, 1083, 1549, 2526}) {
         EXPECT_TRUE(isDue(*make(status, now - 100, 60), now, false)) << status;
     }
-    // The others wait for the user, unless "check changed" is on.
-    for (int status : {1032, 1041, 1039, 1075, 1077, 1083, 1549}) {
+    // A change, and a file found, wait for the user, unless "check changed" is on.
+    for (int status : {1032, 1077}) {
         EXPECT_FALSE(isDue(*make(status, now - 100, 60), now, false)) << status;
         EXPECT_TRUE(isDue(*make(status, now - 100, 60), now, true)) << status;
     }
@@ -349,12 +349,12 @@ TEST(CheckScheduler, SlotComesBackWhenNoThreadStarts) {
     EXPECT_TRUE(startedIds().empty());
 }
 
-TEST(CheckAll, TakesEveryIdleWatchedVigilThatIsNotStoppedOrUnresolved) {
+TEST(CheckAll, TakesEveryIdleWatchedVigilThatIsNotStopped) {
     setCheckThreadStarter(countingStarter);
     const auto later = addVigil("later", {VigilStatus::NoChange, false});
     const auto changed = addVigil("changed", {VigilStatus::Changed, false});
     addVigil("stopped", {VigilStatus::Inactive});
-    addVigil("unresolved", {VigilStatus::HostNotResolved});
+    const auto unresolved = addVigil("unresolved", {VigilStatus::HostNotResolved, false});
     addVigil("off", {VigilStatus::NoChange, true, 0});
     const auto error = addVigil("error", {VigilStatus::ServerError, false});
     const auto busy = addVigil("busy");
@@ -363,7 +363,7 @@ TEST(CheckAll, TakesEveryIdleWatchedVigilThatIsNotStoppedOrUnresolved) {
 
     VigilTasks::checkAll();
     waitForLaunchedChecks();
-    EXPECT_EQ(startedSet(), (std::vector<int>{later->id(), changed->id(), error->id()}));
+    EXPECT_EQ(startedSet(), (std::vector<int>{later->id(), changed->id(), unresolved->id(), error->id()}));
     busy->leaveBusy();
 }
 
