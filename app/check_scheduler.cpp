@@ -6,7 +6,6 @@
 #include "app/main_window_event.h"
 #include "app/notify_sound.h"
 #include "app/results_report.h"
-#include "app/status_texts.h"
 #include "core/check_slots.h"
 #include "core/program_settings.h"
 #include "core/run_state.h"
@@ -19,16 +18,13 @@
 
 namespace {
 
-constexpr int slotPollMs = 500;
-constexpr int batchSlotPollMs = 100;
-
 std::atomic<CheckThreadStarter> threadStarter{nullptr};
 std::atomic<bool> reportsDone{false};
 
+// A host name that did not resolve is looked up again: a name server's outage
+// must not silence the item for good.
 bool takenByCheckAll(const Vigil& vigil) {
-    const int status = vigil.status();
-    return vigil.active() == 1 && status != VigilStatus::Inactive &&
-           status != VigilStatus::HostNotResolved && !vigil.stopRequested();
+    return vigil.active() == 1 && vigil.status() != VigilStatus::Inactive && !vigil.stopRequested();
 }
 
 // A check started or run here gives its slot back itself; one that never
@@ -82,11 +78,12 @@ bool isDue(const Vigil& vigil, time_t now, bool checkChanged) {
     const int status = vigil.status();
     // Stopped by the user: only Check Selected checks it, whatever "check changed" says.
     if (status == VigilStatus::Inactive) return false;
-    // Whatever the list shows as "No change" (a page whose structure differs, a
-    // moved page followed to its new address) is checked as one: the user has
-    // nothing to act on, and it would never be checked again.
-    const bool checkedAgain = status == VigilStatus::Unavailable || showsNoChange(status);
-    if (!checkChanged && !checkedAgain) return false;
+    // A change waits for the user to see it, unless "check changed" says otherwise;
+    // checked again, a file still found would be told at every interval. A failed
+    // check (an error reply, a time-out, a name that did not resolve) is checked
+    // again: the failure may have passed while nobody looked.
+    const bool change = status == VigilStatus::Changed || status == VigilStatus::FileFound;
+    if (change && !checkChanged) return false;
     const time_t next = vigil.nextCheckTime();
     if (next < 1) return false;
     // Further ahead than one interval, the last check cannot have been made by
@@ -102,7 +99,7 @@ bool tick() {
     const bool checkChanged = ProgramSettings::snapshot().checkChanged;
     for (const std::shared_ptr<Vigil>& vigil : vigilList().snapshot()) {
         if (!vigil || vigil->stopRequested() || !isDue(*vigil, time(nullptr), checkChanged)) continue;
-        checkSlots().take(slotPollMs);
+        checkSlots().take();
         // The wait may have been long: the user or another check may have changed it.
         if (vigil->stopRequested() || !isDue(*vigil, time(nullptr), checkChanged)) {
             checkSlots().giveBack();
@@ -123,7 +120,7 @@ void checkAll() {
     const std::vector<std::shared_ptr<Vigil>> vigils = vigilList().snapshot();
     for (const std::shared_ptr<Vigil>& vigil : vigils) {
         if (!vigil || vigil->busyCount() != 0 || !takenByCheckAll(*vigil)) continue;
-        checkSlots().take(batch ? batchSlotPollMs : slotPollMs);
+        checkSlots().take();
         if (!takenByCheckAll(*vigil)) {
             checkSlots().giveBack();
             continue;
@@ -145,7 +142,7 @@ void checkOne(int identifier) {
     const Dispatcher::Turn turn(dispatcher(), false);
     const std::shared_ptr<Vigil> vigil = vigilList().find(identifier);
     if (vigil && !vigil->stopRequested()) {
-        checkSlots().take(slotPollMs);
+        checkSlots().take();
         startOrGiveBack(vigil);
     }
 }

@@ -40,10 +40,10 @@ Dispatcher& dispatcher();
 
 namespace CheckScheduler {
 
-// Whether the timer pass takes the Vigil at time now: watched, idle, last check
-// plus interval passed (0 is never due), and a status that is checked again
-// ("No change", "Host unavailable", page structure differs), any status with
-// "check changed" on.
+// Whether the timer pass takes the Vigil at time now: watched, idle, not stopped,
+// last check plus interval passed (0 is never due), and no change waiting for the
+// user ("Changed!", a file found) unless "check changed" is on. Errors are
+// checked again, an unresolved host name too.
 bool isDue(const Vigil& vigil, time_t now, bool checkChanged);
 
 // One timer pass (every tick, on a thread of its own). False when another pass
@@ -55,9 +55,9 @@ bool tick();
 namespace VigilTasks {
 
 // Check All, the start-up check and the batch run: every idle Vigil that is
-// watched, neither stopped nor unresolved. In batch mode the checks run here,
-// one after another; then come the reports, the sound or the closing message,
-// and the window's close event (16).
+// watched and not stopped, whatever its status (an unresolved host name is looked
+// up again). In batch mode the checks run here, one after another; then come the
+// reports, the sound or the closing message, and the window's close event (16).
 void checkAll();
 
 // True once a batch run has written its reports (or failed to): only then may

@@ -60,9 +60,8 @@ int reportedStatus(const Vigil& vigil) {
     if (!runState().batchMode) return status;
     const int result = vigil.checkResult();
     if (result == VigilStatus::CopyNotStored || result == VigilStatus::CopyUnreadable) return result;
-    // Stopped and unresolved items are not for a batch run to check.
-    const bool skipped = status == VigilStatus::Inactive || status == VigilStatus::HostNotResolved ||
-                         vigil.active() != 1;
+    // Stopped items are not for a batch run to check.
+    const bool skipped = status == VigilStatus::Inactive || vigil.active() != 1;
     return result == 0 && !skipped ? kNotChecked : status;
 }
 

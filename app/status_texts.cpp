@@ -98,10 +98,6 @@ SimpleString statusText(int status, const std::string& detail) {
     return SimpleString((shown + ": " + detail).c_str());
 }
 
-bool showsNoChange(int status) {
-    return !hasOwnText(status) && statusTextIndex(status) == StatusTextIndex::NoChange;
-}
-
 int statusIcon(int status) {
     using namespace VigilStatus;
     switch (status) {

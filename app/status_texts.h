@@ -39,8 +39,6 @@ constexpr int SiteProblem = 1237;
 // The Status column text of a status code, with what the check said beside it
 // (Vigil::statusDetail) where that status shows it.
 SimpleString statusText(int status, const std::string& detail = std::string());
-// True when that text is "No change".
-bool showsNoChange(int status);
 // The status icon of a status code.
 int statusIcon(int status);
 // The icon of a Vigil kind (VigilKind).

@@ -227,7 +227,7 @@ void resetConnection(const std::shared_ptr<Vigil>& vigil) {
     const std::string host = vigil->host();
     vigil->setHost(host);
     // The window thread holds the Vigil's lock, so no check can be running: the
-    // unresolved status, which no user command may change, can go.
+    // unresolved status can go at once, before the item's next check.
     if (resolvePooledHostAgain(host, vigil->port()) && vigil->status() == VigilStatus::HostNotResolved)
         vigil->storeStatus(VigilStatus::NoChange);
     refreshVigilRecord(vigil->id());

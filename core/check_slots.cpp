@@ -1,32 +1,32 @@
 #include "core/check_slots.h"
 
-#include <chrono>
-#include <thread>
-
 #include "core/program_settings.h"
 
-void CheckSlots::take(int pollMs) {
-    for (;;) {
-        {
-            // Only tried: a pass that finds the count busy waits a poll, as for a full one.
-            const OwnedTryLock hold(lock_);
-            if (hold.owns() && running_ < ProgramSettings::maxConn()) {
-                ++running_;
-                return;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
-    }
+void CheckSlots::take() {
+    const OwnedLock hold(lock_);
+    const uint64_t turn = nextTurn_++;
+    freed_.wait(lock_, [&] { return turn == serving_ && running_ < ProgramSettings::maxConn(); });
+    ++running_;
+    ++serving_;
+    freed_.notifyAll();  // the next turn may find a slot free too
 }
 
 void CheckSlots::giveBack() {
-    const OwnedLock hold(lock_);
-    --running_;
+    {
+        const OwnedLock hold(lock_);
+        --running_;
+    }
+    freed_.notifyAll();
 }
 
 int CheckSlots::inUse() {
     const OwnedLock hold(lock_);
     return running_;
+}
+
+int CheckSlots::waiting() {
+    const OwnedLock hold(lock_);
+    return static_cast<int>(nextTurn_ - serving_);
 }
 
 CheckSlots& checkSlots() {

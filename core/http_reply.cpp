@@ -85,17 +85,13 @@ std::string hostField(const std::string& host, uint16_t port) {
     return port == 80 ? host : host + ":" + std::to_string(port);
 }
 
-time_t localTimeOf(struct tm* fields) {
-    const TimeConversionLock hold;
-    return mktime(fields);
-}
-
+// HTTP dates are GMT: the same instant whatever this machine's zone.
 time_t headerTime(const ReplyHead& head, std::string_view name) {
     const std::optional<std::string> value = headerValue(head, name);
     if (!value) return 0;
     struct tm fields {};
     parseHttpDate(value->c_str(), &fields);
-    const time_t t = localTimeOf(&fields);
+    const time_t t = makeUtcTime(fields);
     return t < 0 ? 0 : t;  // unreadable dates ("0", "-1") mean none
 }
 

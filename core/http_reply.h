@@ -97,8 +97,8 @@ bool isNotModifiedFile(const char* path);
 int detectChangeMethod(const ReplyHead& head);
 int detectChangeMethodFile(const char* path);
 
-// Last-Modified and Expires as times (the header's fields taken as local time, as
-// the stored values have always been); 0 when absent or unreadable.
+// Last-Modified and Expires as times (the GMT the header names, whatever TZ says);
+// 0 when absent or unreadable.
 time_t lastModifiedTime(const ReplyHead& head);
 time_t lastModifiedTimeFile(const char* path);
 time_t expiresTime(const ReplyHead& head);

@@ -150,7 +150,7 @@ void Vigil::setStatus(int status, bool report) {
     int current = status_.load();
     int stored;
     do {
-        if (current == VigilStatus::Checking || current == VigilStatus::HostNotResolved) return;
+        if (current == VigilStatus::Checking) return;
         if (current == VigilStatus::Inactive && status != VigilStatus::StartWatching) return;
         stored = status == VigilStatus::StartWatching ? VigilStatus::NoChange : status;
     } while (!status_.compare_exchange_weak(current, stored));

@@ -133,8 +133,8 @@ public:
     // Fetch, compare, set status and times. The base has nothing to check.
     virtual void check();
 
-    // Stores a status unless a running check or an unresolved host holds the
-    // Vigil, or it is stopped and the request is not StartWatching.
+    // Stores a status unless a running check holds the Vigil, or it is stopped
+    // and the request is not StartWatching.
     void setStatus(int status, bool report);
     // The addresses of text, separated by blanks, ';' or ','.
     void setEmailList(std::string_view text);

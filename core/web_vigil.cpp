@@ -17,9 +17,6 @@
 
 namespace {
 
-// How often a check whose server was busy tries for a check slot again.
-constexpr int kSlotRetakePollMs = 100;
-
 // Redirects one check follows to reach its page.
 constexpr int kMaxRedirects = 5;
 
@@ -259,7 +256,7 @@ bool WebVigil::fetchFollowing(Reply& reply, HttpRequestInputs& in, ReplyClass& s
 
     // Requests to one server run one at a time: while this one waits its turn, its
     // check slot goes to a check of another server.
-    const EndpointWait wait{[] { checkSlots().giveBack(); }, [] { checkSlots().take(kSlotRetakePollMs); }};
+    const EndpointWait wait{[] { checkSlots().giveBack(); }, [] { checkSlots().take(); }};
     for (int hop = 0;; ++hop) {
         in.host = at.host;
         in.port = at.port;
@@ -272,7 +269,14 @@ bool WebVigil::fetchFollowing(Reply& reply, HttpRequestInputs& in, ReplyClass& s
                                              settings.usableTimeOutMs(), &wait);
         if (got <= 0) {
             removeFile(reply.file);
-            // Only the item's own host (or the proxy's) unresolved is the item's status.
+            // A proxy that cannot be found fails this check; the page's own host
+            // name was never looked up.
+            if (got == TcpUnresolved && in.useProxy) {
+                setCheckDetail("could not resolve the proxy's host name " + request.connectHost);
+                reply.status = VigilStatus::ProxyError;
+                return false;
+            }
+            // Only the item's own host unresolved is the item's status.
             reply.status = got == TcpFileFailed                 ? VigilStatus::CopyNotStored
                            : got == TcpUnresolved && hop == 0 ? VigilStatus::HostNotResolved
                                                               : VigilStatus::Unavailable;

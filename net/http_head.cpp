@@ -54,20 +54,28 @@ ReplyHead parseReplyHead(std::string_view reply) {
     return head;
 }
 
-std::optional<uint64_t> announcedReplySize(std::string_view reply) {
-    if (!hasStatusLine(reply)) return std::nullopt;
-    ReplyHead head;
-    const size_t end = walkHead(reply, [&](std::string_view line) { head.lines.emplace_back(line); });
-    if (end == std::string_view::npos) return std::nullopt;
-    const std::optional<std::string> length = headerValue(head, "Content-Length");
-    if (!length || length->empty() || length->find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
+BodyEnd bodyEnd(const ReplyHead& head) {
+    BodyEnd end;
+    if (head.lines.empty()) return end;
     const int code = statusLineCode(head.lines[0]);
-    if (code == 204 || code == 304) return end;
+    if (code == 204 || code == 304) {
+        end.kind = BodyEnd::AfterLength;
+        return end;
+    }
+    if (const std::optional<std::string> codings = headerValue(head, "Transfer-Encoding")) {
+        const size_t comma = codings->rfind(',');
+        const size_t from = comma == std::string::npos ? 0 : comma + 1;
+        const std::string_view last = trimmed(std::string_view(*codings).substr(from));
+        if (equalsNoCase(last, "chunked")) end.kind = BodyEnd::AfterLastChunk;
+        return end;
+    }
+    const std::optional<std::string> length = headerValue(head, "Content-Length");
+    if (!length || length->empty() || length->find_first_not_of("0123456789") != std::string::npos) return end;
+    end.kind = BodyEnd::AfterLength;
     const size_t first = std::min(length->find_first_not_of('0'), length->size() - 1);
     const std::string_view digits = std::string_view(*length).substr(first);
-    if (digits.size() > 18) return std::numeric_limits<uint64_t>::max();
-    return end + std::stoull(std::string(digits));
+    end.length = digits.size() > 18 ? std::numeric_limits<uint64_t>::max() : std::stoull(std::string(digits));
+    return end;
 }
 
 InterimReplies interimReplies(std::string_view reply) {

@@ -29,13 +29,17 @@ ReplyHead parseReplyHead(std::string_view reply);
 // text's size.
 size_t replyBodyOffset(std::string_view reply);
 
-// The whole size a reply announces: its head (up to the empty line that ends it)
-// plus the head's Content-Length, or the head alone for a 204 or 304 reply, which
-// has no body whatever its Content-Length says. None while the head is
-// incomplete, and for a head without a Content-Length of plain digits. Leading
-// zeros count for nothing; a length of more digits than 18 (past any reply size
-// this program keeps) gives UINT64_MAX.
-std::optional<uint64_t> announcedReplySize(std::string_view reply);
+// Where the body of a reply with this head ends: at the server's close, after the
+// head's Content-Length (plain digits, leading zeros read; more than 18 digits,
+// past any reply this program keeps, give UINT64_MAX), or after its last chunk
+// when its Transfer-Encoding ends in "chunked" (whatever Content-Length says).
+// A 204 or 304 reply has no body, whatever its head says: a length of 0.
+struct BodyEnd {
+    enum Kind { AtClose, AfterLength, AfterLastChunk };
+    Kind kind = AtClose;
+    uint64_t length = 0;
+};
+BodyEnd bodyEnd(const ReplyHead& head);
 
 // Interim 1xx replies (100 Continue, 103 Early Hints) that may come before the
 // real one: `length` is the bytes their whole heads take at the start of the

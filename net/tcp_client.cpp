@@ -9,7 +9,7 @@
 #include <string>
 
 #include "net/ftp_client.h"
-#include "net/http_head.h"
+#include "net/http_reply_stream.h"
 #include "platform/files.h"
 
 namespace {
@@ -122,75 +122,52 @@ int32_t TcpClient::request(const char* text, const char* fileName, int timeOut, 
     if (!sendAll(sock, text ? text : "", timeOut, deadline)) return TcpSendFailed;
 
     // The reply is whole when the server closes. A reset, or silence for "time
-    // out", cuts it short: then only an HTTP reply that already holds every byte
-    // its Content-Length announces counts. An HTTP reply with fewer bytes than it
-    // announces is cut short however it ends. Nothing at all before the server's
-    // close is an empty reply (no HTTP reply: no file), before anything else none.
-    // Interim 1xx heads before an HTTP reply are dropped: the file holds the real
-    // reply alone, so that head is read as the head and never as page text.
+    // out", cuts it short. An HTTP reply is whole as soon as the body its head
+    // announces is in, however the connection goes on, and cut short when the
+    // connection ends before that; it is stored without interim 1xx heads (so that
+    // head is never read as page text) and without the framing of its chunks.
+    // Nothing at all before the server's close is an empty reply (no HTTP reply:
+    // no file), before anything else none.
     const bool http = end == ReplyEnd::HttpLength;
     ReplyFile file(fileName);
     const size_t chunkBytes = 64 * 1024;
     std::unique_ptr<char[]> chunk(new char[chunkBytes]);
-    std::string head;     // the reply's first bytes, where an HTTP head announces its size
-    std::string pending;  // HTTP bytes not yet known to be past every interim head
-    bool started = !http;
-    bool headEnded = false;
+    HttpReplyStream stream(kMaxReplyBytes);
+    std::string stored;  // what of the bytes just received is stored
     int64_t received = 0;
     int64_t total = 0;  // bytes stored
-    auto announced = [&] { return http ? announcedReplySize(head) : std::nullopt; };
+    auto store = [&](std::string_view data) {
+        if (data.empty()) return true;
+        total += static_cast<int64_t>(data.size());
+        return file.write(data.data(), data.size());
+    };
     for (;;) {
         const int left = msLeft(deadline);
         if (left == 0) return TcpReplyAborted;
         const long n = receiveWithin(sock, chunk.get(), chunkBytes, std::min(timeOut, left));
         if (n == ReceiveTimedOut && left < timeOut) return TcpReplyAborted;
-        if (n == ReceiveClosed) break;
         if (n < 0 && received == 0) return TcpReplyAborted;
-        if (n < 0) {
-            const std::optional<uint64_t> size = announced();
-            if (size && static_cast<uint64_t>(total) >= *size) break;
-            return TcpReplyAborted;
+        if (n <= 0) {
+            if (received == 0) break;  // closed without a byte
+            stored.clear();
+            if (http ? !stream.wholeAtEnd(n == ReceiveClosed, stored) : n < 0) return TcpReplyAborted;
+            if (!store(stored)) return TcpFileFailed;
+            break;
         }
         if (received + n > kMaxReplyBytes) return TcpReplyAborted;
         received += n;
-        std::string_view data(chunk.get(), static_cast<size_t>(n));
-        if (!started) {
-            pending.append(data);
-            const InterimReplies interim = interimReplies(pending);
-            pending.erase(0, interim.length);
-            if (!interim.settled) {
-                if (pending.size() > kMaxReplyHead) return TcpReplyAborted;
-                continue;
-            }
-            started = true;
-            data = pending;
+        const std::string_view data(chunk.get(), static_cast<size_t>(n));
+        if (!http) {
+            if (!store(data)) return TcpFileFailed;
+            continue;
         }
-        if (!file.write(data.data(), data.size())) return TcpFileFailed;
-        if (http && head.size() < kMaxReplyHead) {
-            const size_t from = head.size() > 2 ? head.size() - 2 : 0;
-            head.append(data.substr(0, kMaxReplyHead - head.size()));
-            // A reply that announces more than the cap fails as soon as its head
-            // is in, not 64 MiB later. Only new bytes are searched for its end.
-            if (!headEnded && (head.find("\n\n", from) != std::string::npos ||
-                               head.find("\n\r\n", from) != std::string::npos)) {
-                headEnded = true;
-                const std::optional<uint64_t> size = announced();
-                if (size && *size > static_cast<uint64_t>(kMaxReplyBytes)) return TcpReplyAborted;
-            }
-        }
-        total += static_cast<int64_t>(data.size());
+        stored.clear();
+        const HttpReplyStream::Progress progress = stream.take(data, stored);
+        if (progress == HttpReplyStream::Progress::Broken) return TcpReplyAborted;
+        if (!store(stored)) return TcpFileFailed;
+        if (progress == HttpReplyStream::Progress::Whole) break;
     }
     sock.close();
-    if (!started && !pending.empty()) {
-        // Ended before the real status line: cut short inside an interim head,
-        // or a reply too short to tell, which is stored as it came.
-        const int code = statusLineCode(std::string_view(pending).substr(0, pending.find('\n')));
-        if (code >= 100 && code <= 199) return TcpReplyAborted;
-        if (!file.write(pending.data(), pending.size())) return TcpFileFailed;
-        total = static_cast<int64_t>(pending.size());
-    }
-    if (const std::optional<uint64_t> size = announced(); size && static_cast<uint64_t>(total) < *size)
-        return TcpReplyAborted;
     if (!http && received == 0 && !file.write("", 0)) return TcpFileFailed;
     if (!file.finish()) return TcpFileFailed;
     return static_cast<int32_t>(total);

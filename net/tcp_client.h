@@ -28,8 +28,10 @@ int lastReplyFileError();
 void noteReplyFileError(int error);
 
 // What shows that a reply is whole: the server's orderly close, or, for an HTTP
-// reply whose head announces a Content-Length, every byte announced (a close
-// before them cuts it short). An HTTP reply is stored without interim 1xx heads.
+// reply, the end of the body its head announces (its Content-Length or last
+// chunk), whether the server closes then or holds the connection; a close before
+// that cuts it short. An HTTP reply is stored without interim 1xx heads, and the
+// body of one sent in chunks without their framing (HttpReplyStream).
 enum class ReplyEnd { ServerClose, HttpLength };
 
 // One resolved endpoint: a host and port with the IPv4 address found for them once.

@@ -37,6 +37,28 @@ private:
     OwnedMutex& m_;
 };
 
+// Waiting for a condition under an OwnedMutex, as a condition variable does.
+class OwnedCondition {
+public:
+    // Returns once ready() holds. The caller holds m once (not recursively): it is
+    // let go during the wait, and held whenever ready() runs and on return.
+    template <class Ready>
+    void wait(OwnedMutex& m, Ready ready) {
+        Relock relock{m};
+        cv_.wait(relock, ready);
+    }
+    // Wakes every waiter to test its condition again.
+    void notifyAll() { cv_.notify_all(); }
+
+private:
+    struct Relock {
+        OwnedMutex& m;
+        void lock() { m.lock(-1); }
+        void unlock() { m.unlock(); }
+    };
+    std::condition_variable_any cv_;
+};
+
 // Scoped try of an OwnedMutex: waits up to timeoutMs (0 tries once, -1 waits
 // forever) and, only when it got the lock, releases it at the end of the scope.
 class OwnedTryLock {

@@ -388,9 +388,47 @@ TEST_F(BatchE2e, PageChangedDuringAnOutageIsReportedWhenTheServerIsBack) {
     std::string copy = saved().at(0).cacheName();
     copy[5] = '/';
     EXPECT_NE(readWholeFile(data_.file(copy)).find("Saturday"), std::string::npos);
+    // A proxy whose name cannot be found fails that run's check, never as the page's own name.
+    writeSettings("use http proxy=t\r\nhttp proxy host=no-proxy.invalid\r\nhttp proxy port=3128\r\n");
+    run();
+    EXPECT_EQ(textReportFile(),
+              textReport({}, {"Town news - Proxy Error: could not resolve the proxy's host name no-proxy.invalid"}, {}));
+    writeSettings("");
     // Asked with the new copy's own date, the server answers 304.
     run();
     EXPECT_EQ(textReportFile(), textReport({}, {}, {"Town news"}));
+}
+
+// A server that keeps the connection open after a reply with Content-Length, and a
+// page sent in chunks, cut elsewhere at every request (though the request is
+// HTTP/1.0): each copy is the page itself, and the next run finds no change.
+TEST_F(BatchE2e, HeldConnectionsAndChunkedPagesAreStoredAsTheirPages) {
+    const std::string page = "<html><body><p>Fair on Sunday</p></body></html>\n";
+    std::atomic<int> chunkedAsked{0};
+    LoopbackServer server([&](LoopbackServer::Connection& c) {
+        if (!c.readUntil("\r\n\r\n")) return;
+        if (c.unread().find("GET /held ") != std::string::npos) {
+            c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) +
+                   "\r\nConnection: keep-alive\r\n\r\n" + page);
+        } else {
+            // The page's 48 bytes in one chunk, then in two.
+            const std::string chunks = ++chunkedAsked == 1
+                                           ? "30\r\n" + page
+                                           : "a\r\n" + page.substr(0, 10) + "\r\n26\r\n" + page.substr(10);
+            c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks + "\r\n0\r\n\r\n");
+        }
+        // Kept open; a client still reading after a while gets bytes of no page.
+        c.readUntil("never sent", 1000);
+        c.send("late bytes");
+    });
+    writeVigils({webLine("Held", server.port(), "/held"), webLine("Chunked", server.port(), "/chunked")});
+    run();
+    run();
+    EXPECT_EQ(textReportFile(), textReport({}, {}, {"Held", "Chunked"}));
+    for (const Record& r : saved()) {
+        const std::string stored = readWholeFile(data_.file("cache/" + r.cacheName().substr(6)));
+        EXPECT_EQ(stored.substr(stored.find("\r\n\r\n") + 4), page) << r.description();
+    }
 }
 
 // A copy dated in the second it was fetched, or ahead of the server's clock, cannot
@@ -421,7 +459,9 @@ TEST_F(BatchE2e, ACopyWhoseDateCannotVouchForItIsComparedWhole) {
     EXPECT_EQ(saved().at(0).cacheName(), copy);
 }
 
-TEST_F(BatchE2e, ProblemsAreReportedAndUnresolvedOrStoppedVigilsSkipped) {
+// Stopped items are left alone; a host name that did not resolve at an earlier
+// run is looked up again at every run.
+TEST_F(BatchE2e, ProblemsAreReportedAndStoppedVigilsSkipped) {
     Nginx web;
     if (!web.start()) GTEST_SKIP() << "nginx did not start: " << web.log();
     PyFtpd ftp;  // it answers LIST with 502 (stored as 602, outside the report's table) for "mlsd"
@@ -477,29 +517,23 @@ TEST_F(BatchE2e, ProblemsAreReportedAndUnresolvedOrStoppedVigilsSkipped) {
     EXPECT_EQ(cacheFiles(), (std::set<std::string>{first[0].cacheName(), "cache\\00000042.mon"}));
     EXPECT_EQ(readWholeFile(data_.file("cache/00000042.mon")), "the copy of a stopped Vigil");
 
-    // The next run leaves the unresolved and the stopped Vigil alone and reports
-    // them as they are; the others are checked again.
+    // The next run leaves the stopped Vigil alone and reports it as it is; the
+    // others are checked again, the unresolved one too.
     sleepPastSecond(first[0].lastChecked());
     EXPECT_EQ(run().err, "");  // a copy lost is said once, and one never had not at all: cron mails nothing
     EXPECT_EQ(textReportFile(), expectedText);
     EXPECT_EQ(htmlReportFile(), expectedHtml);
     const std::vector<Record> second = saved();
     ASSERT_EQ(second.size(), 6u);
-    EXPECT_EQ(second[2].status(), Unresolved);
-    EXPECT_EQ(second[2].lastChecked(), first[2].lastChecked());
     EXPECT_EQ(second[3].status(), Stopped);
     EXPECT_EQ(second[3].lastChecked(), 1000);
-    for (size_t i : {0, 1, 4}) {
+    for (size_t i : {0, 1, 2, 4}) {
         EXPECT_EQ(second[i].status(), first[i].status()) << second[i].description();
         EXPECT_GT(second[i].lastChecked(), first[i].lastChecked()) << second[i].description();
     }
     EXPECT_EQ(cacheFiles(), (std::set<std::string>{second[0].cacheName(), "cache\\00000042.mon"}));
 }
 
-// lighttpd's redirects of each kind: the page a redirect names decides, and only a
-// permanent move is stored (its folder redirect names the Host it was asked
-// with); a redirect that leads nowhere watchable, and an error reply, are
-// problems with their reasons.
 TEST_F(BatchE2e, RedirectsLeadToThePageTheyName) {
     auto redirect = [](const std::string& from, const std::string& to, const std::string& code) {
         return "$HTTP[\"url\"] =~ \"^" + from + "$\" { url.redirect = (\"\" => \"" + to +

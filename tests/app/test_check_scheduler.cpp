@@ -163,13 +163,13 @@ TEST(CheckScheduler, DueTest) {
         return std::make_unique<ProbeVigil>(p, "http://v/");
     };
     using CheckScheduler::isDue;
-    // Statuses checked again: host unavailable, and all shown as "No change" (a
-    // page whose structure differs, a moved one followed to its new address).
-    for (int status : {1033, 1035, 1044, 1074, 1076}) {
+    // Checked again: no change, and every failure (a name that did not resolve,
+    // an error reply, an FTP error), which may have passed meanwhile.
+    for (int status : {1033, 1035, 1044, 1074, 1076, 1041, 1039, 1075, 1082, 1083, 1549, 2526}) {
         EXPECT_TRUE(isDue(*make(status, now - 100, 60), now, false)) << status;
     }
-    // The others wait for the user, unless "check changed" is on.
-    for (int status : {1032, 1041, 1039, 1075, 1077, 1083, 1549}) {
+    // A change, and a file found, wait for the user, unless "check changed" is on.
+    for (int status : {1032, 1077}) {
         EXPECT_FALSE(isDue(*make(status, now - 100, 60), now, false)) << status;
         EXPECT_TRUE(isDue(*make(status, now - 100, 60), now, true)) << status;
     }
@@ -296,14 +296,14 @@ TEST(CheckScheduler, MaxConnLimitsRunningChecks) {
     std::thread pass([] { CheckScheduler::tick(); });
 
     ASSERT_TRUE(checks.waitFor([] { return checks.started.size() == 5; }));
-    std::this_thread::sleep_for(800ms);  // more than one slot poll
+    std::this_thread::sleep_for(800ms);  // long enough for a wrong start
     EXPECT_EQ(startedIds().size(), 5u);
     EXPECT_EQ(slotsInUse(), 5);
 
     checks.release(1);
     const auto freed = std::chrono::steady_clock::now();
     ASSERT_TRUE(checks.waitFor([] { return checks.started.size() == 6; }));
-    // The pass polls every 500 ms; allow for a slow machine.
+    // The pass starts it once the slot is free; allow for a slow machine.
     EXPECT_LT(std::chrono::steady_clock::now() - freed, 2000ms);
     EXPECT_EQ(startedIds().size(), 6u);
 
@@ -312,6 +312,25 @@ TEST(CheckScheduler, MaxConnLimitsRunningChecks) {
     EXPECT_TRUE(checks.waitFor([] { return checks.ended == 7; }));
     EXPECT_EQ(checks.mostRunning, 5);
     EXPECT_EQ(slotsInUse(), 0);
+}
+
+// A check that gave its slot up while its server was busy gets the next free slot
+// before the pass that asks for one after it: no newcomer overtakes a waiting check.
+TEST(CheckScheduler, AFreedSlotGoesToTheCheckThatWaitedLongest) {
+    setMaxConn(1);
+    checkSlots().take();  // a running check
+    std::atomic<bool> retaken{false};
+    std::thread retaking([&retaken] {
+        checkSlots().take();
+        retaken = true;
+        checkSlots().giveBack();
+    });
+    while (checkSlots().waiting() < 1) std::this_thread::sleep_for(1ms);
+    checkSlots().giveBack();  // the running check ends, and at once the pass asks
+    checkSlots().take();
+    EXPECT_TRUE(retaken);
+    checkSlots().giveBack();
+    retaking.join();
 }
 
 TEST(CheckScheduler, SlotComesBackWhenNoThreadStarts) {
@@ -330,12 +349,12 @@ TEST(CheckScheduler, SlotComesBackWhenNoThreadStarts) {
     EXPECT_TRUE(startedIds().empty());
 }
 
-TEST(CheckAll, TakesEveryIdleWatchedVigilThatIsNotStoppedOrUnresolved) {
+TEST(CheckAll, TakesEveryIdleWatchedVigilThatIsNotStopped) {
     setCheckThreadStarter(countingStarter);
     const auto later = addVigil("later", {VigilStatus::NoChange, false});
     const auto changed = addVigil("changed", {VigilStatus::Changed, false});
     addVigil("stopped", {VigilStatus::Inactive});
-    addVigil("unresolved", {VigilStatus::HostNotResolved});
+    const auto unresolved = addVigil("unresolved", {VigilStatus::HostNotResolved, false});
     addVigil("off", {VigilStatus::NoChange, true, 0});
     const auto error = addVigil("error", {VigilStatus::ServerError, false});
     const auto busy = addVigil("busy");
@@ -344,7 +363,7 @@ TEST(CheckAll, TakesEveryIdleWatchedVigilThatIsNotStoppedOrUnresolved) {
 
     VigilTasks::checkAll();
     waitForLaunchedChecks();
-    EXPECT_EQ(startedSet(), (std::vector<int>{later->id(), changed->id(), error->id()}));
+    EXPECT_EQ(startedSet(), (std::vector<int>{later->id(), changed->id(), unresolved->id(), error->id()}));
     busy->leaveBusy();
 }
 

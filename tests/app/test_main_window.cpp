@@ -4,6 +4,7 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -16,9 +17,12 @@
 #include "app/window_services.h"
 #include "core/program_settings.h"
 #include "core/run_state.h"
+#include "core/web_vigil.h"
 #include "platform/time_convert.h"
 #include "support/listed_vigil.h"
+#include "support/loopback_server.h"
 #include "support/qt_test_app.h"
+#include "support/scratch_dir.h"
 #include "support/window_test_helpers.h"
 
 using namespace std::chrono_literals;
@@ -190,6 +194,34 @@ TEST(MainWindowEvents, EverySixthTickSavesBeforeItsPass) {
     ASSERT_EQ(savedAtPass.size(), 2u);
     EXPECT_EQ(savedAtPass[0], 5);
     EXPECT_EQ(savedAtPass[1], 11);
+}
+
+// The timer checks an item again once its interval has run out, after a failed
+// check too: a server's passing error hides no later change from a user away.
+TEST(MainWindowEvents, TheTimerChecksAgainAfterAPassingError) {
+    ScratchDir dir;
+    std::filesystem::create_directory("cache");
+    std::atomic<int> asked{0};
+    LoopbackServer server(LoopbackServer::replyCurrent([&asked] {
+        return ++asked == 1 ? "HTTP/1.0 502 Bad Gateway\r\n\r\n" : "HTTP/1.0 200 OK\r\n\r\n<html>open</html>";
+    }));
+    WindowFixture f;
+    VigilParams p;
+    p.host = "127.0.0.1";
+    p.port = server.port();
+    p.interval = 60;
+    auto shop = std::make_shared<WebVigil>(p, SimpleString("/"), ChangeMethod::Content, 0, 0,
+                                           std::vector<std::string>{}, std::nullopt);
+    appendToVigilList(shop);
+    f.window.fillContainer();
+    for (int tick = 1; tick <= 2; ++tick) {
+        shop->setLastChecked(time(nullptr) - 100);  // its interval has run out
+        f.handler.dispatchHandlerEvent(MainWindowEvent::TimerTick, 1, 0);
+        ASSERT_TRUE(pumpUntil([&] { return asked == tick && shop->busyCount() == 0; })) << "tick " << tick;
+        EXPECT_EQ(shop->status(), tick == 1 ? VigilStatus::ServerError : VigilStatus::NoChange);
+    }
+    VigilCnrObject* row = f.window.rowOf(shop->id());
+    EXPECT_TRUE(pumpUntil([&] { return row->text(VigilCnrObject::StatusColumn) == "No change"; }));
 }
 
 // Check results reach vigil.dat gathered, at most one save in five seconds; a

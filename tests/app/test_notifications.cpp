@@ -216,7 +216,7 @@ TEST(Notifications, MovedPageAndWebErrorsShowWhatTheCheckFound) {
             std::lock_guard<std::mutex> g(mutex);
             page = reply;
         }
-        checkSlots().take(10);
+        checkSlots().take();
         web->check();
         EXPECT_TRUE(f.post(web->status(), *web));
         return f.window.rowOf(web->id())->text(VigilCnrObject::StatusColumn).toStdString();

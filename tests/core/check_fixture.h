@@ -87,7 +87,7 @@ protected:
     // One check as a check task runs it: a slot taken first, given back by the
     // check; then the save of vigil.dat, after which the copy it replaced goes.
     static int check(Vigil& v) {
-        checkSlots().take(10);
+        checkSlots().take();
         v.check();
         EXPECT_EQ(VigilStore::save("vigil.dat", vigilList()).status, 0);
         return v.status();

@@ -28,7 +28,7 @@ namespace {
 // A check as the scheduler runs it: a slot first, which the check gives back;
 // then the save of vigil.dat, after which the copy it replaced goes.
 int checkNow(FtpVigil& vigil) {
-    checkSlots().take(1);
+    checkSlots().take();
     vigil.check();
     EXPECT_EQ(VigilStore::save("vigil.dat", vigilList()).status, 0);
     return vigil.status();
@@ -232,7 +232,7 @@ TEST_F(FtpCheckScripted, ListingCutShortIsAFailedCheck) {
     p.port = server.port();
     FtpVigil v(p, "watcher", "secret", std::nullopt, std::nullopt, {});
     auto check = [&v] {
-        checkSlots().take(1);
+        checkSlots().take();
         v.check();
         return v.status();
     };

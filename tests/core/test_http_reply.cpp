@@ -28,8 +28,8 @@ std::string put(const std::string& name, const std::string& bytes) {
     return name;
 }
 
-void useUtc() {
-    setenv("TZ", "UTC", 1);
+void useZone(const char* zone) {
+    setenv("TZ", zone, 1);
     tzset();
 }
 
@@ -262,13 +262,17 @@ TEST(ChangeMethod, FirstDateHeaderDecides) {
     EXPECT_EQ(detectChangeMethodFile(put("a", "HTTP/1.0 200 OK\nExpires: 0\n\nx").c_str()), 2);
 }
 
-TEST(HeaderTimes, LastModifiedAndExpiresAreReadAsLocalFields) {
-    useUtc();
+// The GMT a header names, whatever this machine's zone.
+TEST(HeaderTimes, LastModifiedAndExpiresAreTheGmtTheyName) {
+    useZone("JST-9");
     const ReplyHead head = parseReplyHead("HTTP/1.0 200 OK\r\n"
                                           "Expires: Sunday, 06-Nov-05 08:49:37 GMT\r\n"
                                           "Last-Modified:Sun, 06 Nov 1994 08:49:37 GMT\r\n\r\nx");
     EXPECT_EQ(lastModifiedTime(head), 784111777);
     EXPECT_EQ(expiresTime(head), 1131266977);
+    EXPECT_EQ(expiresTime(parseReplyHead("HTTP/1.0 200 OK\r\nExpires: Tue, 19 Jan 2038 03:14:08 GMT\r\n\r\n")),
+              2147483648);
+    useZone("EST5EDT");
 
     ScratchDir dir;
     const std::string f = put("a", "HTTP/1.0 200 OK\nLast-Modified: Sun Nov  6 08:49:37 1994\n\nx");

@@ -48,14 +48,15 @@ TEST(VigilStatus, RefusalsOfSetStatus) {
     auto v = vigilWithStatus(VigilStatus::Checking);
     EXPECT_EQ(v->status(), VigilStatus::NoChange);
 
-    // A running check and an unresolved host are never overwritten, nor reported.
+    // A running check is never overwritten, nor reported; an unresolved host is a
+    // failed check like any other.
     for (int held : {VigilStatus::Checking, VigilStatus::HostNotResolved}) {
         reports.clear();
         v->storeStatus(held);
         v->setStatus(VigilStatus::NoChange, true);
         v->setStatus(VigilStatus::StartWatching, true);
-        EXPECT_EQ(v->status(), held);
-        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(v->status(), held == VigilStatus::Checking ? held : VigilStatus::NoChange);
+        EXPECT_EQ(reports.empty(), held == VigilStatus::Checking);
     }
 
     // A stopped Vigil only resumes through StartWatching, which stores NoChange.

@@ -238,7 +238,7 @@ TEST(VigilStore, SaveDuringACheckWritesTheVigilAsItStoodBefore) {
     CacheFiles::addNumber(3);
     auto vigil = std::make_shared<SavedMidCheck>(p, std::string("/"));
     vigilList().append(vigil);
-    checkSlots().take(10);
+    checkSlots().take();
     vigil->check();
     EXPECT_NE(vigil->savedDuring.find("|0|0|1000|0|8|cache\\00000003.mon|"), std::string::npos)
         << vigil->savedDuring;

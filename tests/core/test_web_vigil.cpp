@@ -25,7 +25,7 @@ std::unique_ptr<WebVigil> webVigil(const char* host, uint16_t port, const char* 
 
 // One check, as a check task runs it: a slot taken first, given back by the check.
 int check(WebVigil& v) {
-    checkSlots().take(10);
+    checkSlots().take();
     v.check();
     return v.status();
 }

@@ -73,6 +73,13 @@ TEST_F(TcpClientTest, SendsRequestAndStoresChunkedReplyWhole) {
                   cut ? TcpReplyAborted : static_cast<int32_t>(real.size()));
         EXPECT_EQ(pathExists(file) ? readWholeFile(file) : "", cut ? "" : real);
     }
+    // Sent in HTTP chunks: without the last chunk, or with a size that is no number, cut short.
+    for (const char* body : {"5\r\nhello\r\n", "zz\r\nhello\r\n0\r\n\r\n"}) {
+        LoopbackServer chunked(
+            LoopbackServer::reply(std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") + body));
+        TcpClient http("127.0.0.1", chunked.port());
+        EXPECT_EQ(http.request(kRequest, replyFile("cut").c_str(), timeOut, ReplyEnd::HttpLength), TcpReplyAborted);
+    }
 }
 
 TEST_F(TcpClientTest, StoredNameWithBackslashLandsInItsFolder) {

@@ -18,7 +18,7 @@ public:
     void runCheck(int result, std::string detail) {
         result_ = result;
         detail_ = std::move(detail);
-        checkSlots().take(1);
+        checkSlots().take();
         runCheckFrame();
     }
 
