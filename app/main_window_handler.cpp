@@ -216,7 +216,9 @@ void MainWindowHandler::statusChanged(int status, int identifier) {
     window_->refreshVigilRecord(identifier);
     if (status == VigilStatus::Changed || status == VigilStatus::FileFound) {
         Notifications::run(vigil, status);
-    } else if (Notifications::isFtpFailure(status)) {
+    } else if (Notifications::isFtpFailure(status) && vigil->statusBeforeCheck() != status) {
+        // The timer checks a failed item again at its interval: a server that stays
+        // down shows its box once, and again only when it fails otherwise.
         Notifications::showFtpError(*vigil, status, window_);
     }
 }

@@ -180,6 +180,10 @@ TEST(Notifications, FtpErrorBoxWhateverTheFlags) {
     boxes()[0]->close();
     EXPECT_EQ(f.scratch.traceLines(),
               Lines{"message box: Tervane: Passive only - FTP Error - Unknown: 500 Active mode is off."});
+    // Checked again at its interval and failing as before, it opens no new box.
+    refused->runCheck(VigilStatus::FtpReplyBase + 500, "500 Active mode is off.");
+    EXPECT_TRUE(f.post(VigilStatus::FtpReplyBase + 500, *refused));
+    EXPECT_TRUE(boxes().empty());
 
     // Just outside the range: no box, no refresh.
     v->storeStatus(VigilStatus::NoChange);
