@@ -4,36 +4,41 @@
 #include "core/vigil.h"
 #include "core/web_vigil.h"
 
-std::unique_ptr<FtpSettingsRecord> ftpSettingsFromUrl(const std::string& url) {
-    auto record = std::make_unique<FtpSettingsRecord>();
+namespace {
+
+// A new record of a kind with a server: active, "No change", and the host, port
+// and kind's parts that parse takes from the URL's first line. A URL of another
+// scheme holds no part of the record, and a port out of range is none: the
+// dialog then asks for the host or the port.
+template <class Record, class Parse>
+std::unique_ptr<Record> serverRecord(const std::string& url, const char* scheme, uint16_t port, Parse parse) {
+    auto record = std::make_unique<Record>();
     record->active = 1;
     record->flags = 0;
     record->status = VigilStatus::NoChange;
-    uint16_t port = 21;
     const std::string line(urlLine(url));
-    // A URL of another scheme holds no part of an FTP Vigil, and a port out of
-    // range is none: the dialog then asks for the host or the port.
-    if (!namesOtherScheme(line, "ftp")) {
-        parseFtpUrl(line.c_str(), record->host, port, record->directory, record->user, record->password);
-        if (namesBadPort(line, "ftp")) port = 0;
+    if (!namesOtherScheme(line, scheme)) {
+        parse(line.c_str(), *record, port);
+        if (namesBadPort(line, scheme)) port = 0;
     }
     record->port = static_cast<int16_t>(port);
     return record;
 }
 
+}  // namespace
+
+std::unique_ptr<FtpSettingsRecord> ftpSettingsFromUrl(const std::string& url) {
+    auto parse = [](const char* line, FtpSettingsRecord& r, uint16_t& port) {
+        parseFtpUrl(line, r.host, port, r.directory, r.user, r.password);
+    };
+    return serverRecord<FtpSettingsRecord>(url, "ftp", 21, parse);
+}
+
 std::unique_ptr<GopherSettingsRecord> gopherSettingsFromUrl(const std::string& url) {
-    auto record = std::make_unique<GopherSettingsRecord>();
-    record->active = 1;
-    record->flags = 0;
-    record->status = VigilStatus::NoChange;
-    uint16_t port = 70;
-    const std::string line(urlLine(url));
-    if (!namesOtherScheme(line, "gopher")) {
-        parseGopherUrl(line.c_str(), record->host, port, record->selector);
-        if (namesBadPort(line, "gopher")) port = 0;
-    }
-    record->port = static_cast<int16_t>(port);
-    return record;
+    auto parse = [](const char* line, GopherSettingsRecord& r, uint16_t& port) {
+        parseGopherUrl(line, r.host, port, r.selector);
+    };
+    return serverRecord<GopherSettingsRecord>(url, "gopher", 70, parse);
 }
 
 std::unique_ptr<WebSettingsRecord> webSettingsFromUrl(const std::string& url) {

@@ -31,12 +31,8 @@ FtpSettingsDialog::FtpSettingsDialog(int titleId, int target, const FtpVigil* ed
                           HelpPanel::FtpSettings, owner),
       edited_(edited),
       record_(record) {
-    description_ = addField(QStringLiteral("Description:"), QStringLiteral("description"), true);
-    host_ = addField(QStringLiteral("Host:"), QStringLiteral("host"), true);
-    port_ = addField(QStringLiteral("Port:"), QStringLiteral("port"), false);
-    user_ = addField(QStringLiteral("User Name:"), QStringLiteral("user"), true);
-    password_ = addField(QStringLiteral("Password:"), QStringLiteral("password"), true);
-    password_->setEchoMode(QLineEdit::Password);
+    addServerFields();
+    addLoginFields(true);
     directory_ = addField(QStringLiteral("Directory:"), QStringLiteral("directory"), true);
     finishLayout(true);
     fill();
@@ -44,13 +40,11 @@ FtpSettingsDialog::FtpSettingsDialog(int titleId, int target, const FtpVigil* ed
 
 void FtpSettingsDialog::fill() {
     if (editing()) {
-        const FtpVigil* ftp = edited_;
-        if (!ftp) return;
-        showServer(*ftp, host_, port_);
-        showStored(directory_, ftp->directory().value_or(std::string()));
-        showStored(user_, ftp->user());
-        showStored(password_, ftp->password());
-        showNotifications(*ftp, record_->program);
+        if (!edited_) return;
+        showEdited(*edited_, record_->program);
+        showStored(directory_, edited_->directory().value_or(std::string()));
+        showStored(user_, edited_->user());
+        showStored(password_, edited_->password());
         return;
     }
     showDefaults();
@@ -59,9 +53,8 @@ void FtpSettingsDialog::fill() {
     const std::optional<std::string> ftpPassword =
         s.hasFtpPassword ? std::optional<std::string>(s.ftpPassword) : std::nullopt;
     if (target() == SettingsTarget::PastedUrl) {
-        host_->setText(text(record_->host));
+        showPastedServer(record_->host, record_->port);
         directory_->setText(text(record_->directory));
-        port_->setText(pastedPort(record_->port));
         user_->setText(text(record_->user ? record_->user : ftpUser));
         password_->setText(text(record_->password ? record_->password : ftpPassword));
         return;
@@ -72,7 +65,7 @@ void FtpSettingsDialog::fill() {
 }
 
 std::optional<QString> FtpSettingsDialog::firstProblem() const {
-    if (auto problem = serverProblem(host_, port_)) return problem;
+    if (auto problem = serverProblem()) return problem;
     if (auto problem = controlProblem(user_, QStringLiteral("Must enter a valid user name"))) return problem;
     if (auto problem = controlProblem(password_, QStringLiteral("Must enter a valid password"))) return problem;
     if (auto problem = controlProblem(directory_, QStringLiteral("Must enter a valid directory"))) return problem;
@@ -82,8 +75,7 @@ std::optional<QString> FtpSettingsDialog::firstProblem() const {
 void FtpSettingsDialog::writeRecord() {
     FtpSettingsRecord& r = *record_;
     writeSharedFields(r);
-    r.host = entryText(host_);
-    r.port = portValue(port_);
+    writeServer(r);
     const std::string directory = entryText(directory_);
     r.directory = directory.empty() ? std::string("/") : directory;
     const std::string user = entryText(user_);

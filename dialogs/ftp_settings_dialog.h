@@ -28,10 +28,6 @@ private:
 
     const FtpVigil* edited_;
     FtpSettingsRecord* record_;
-    QLineEdit* host_;
-    QLineEdit* port_;
-    QLineEdit* user_;
-    QLineEdit* password_;
     QLineEdit* directory_;
 };
 

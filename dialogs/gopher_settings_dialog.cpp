@@ -23,9 +23,7 @@ GopherSettingsDialog::GopherSettingsDialog(int titleId, int target, const Gopher
                           HelpPanel::GopherSettings, owner),
       edited_(edited),
       record_(record) {
-    description_ = addField(QStringLiteral("Description:"), QStringLiteral("description"), true);
-    host_ = addField(QStringLiteral("Host:"), QStringLiteral("host"), true);
-    port_ = addField(QStringLiteral("Port:"), QStringLiteral("port"), false);
+    addServerFields();
     selector_ = addField(QStringLiteral("Selection String:"), QStringLiteral("selector"), true);
     finishLayout(false);
     fill();
@@ -33,19 +31,16 @@ GopherSettingsDialog::GopherSettingsDialog(int titleId, int target, const Gopher
 
 void GopherSettingsDialog::fill() {
     if (editing()) {
-        const GopherVigil* gopher = edited_;
-        if (!gopher) return;
-        showServer(*gopher, host_, port_);
+        if (!edited_) return;
+        showEdited(*edited_, record_->program);
         // A Vigil without a selector keeps a blank in its place; that is no text to edit.
-        const std::string selector = gopher->selector();
+        const std::string selector = edited_->selector();
         if (!displayText(selector).trimmed().isEmpty()) showStored(selector_, selector);
-        showNotifications(*gopher, record_->program);
         return;
     }
     showDefaults();
     if (target() == SettingsTarget::PastedUrl) {
-        host_->setText(QString::fromStdString(record_->host.value_or(std::string())));
-        port_->setText(pastedPort(record_->port));
+        showPastedServer(record_->host, record_->port);
         selector_->setText(QString::fromStdString(record_->selector.value_or(std::string())));
         return;
     }
@@ -53,7 +48,7 @@ void GopherSettingsDialog::fill() {
 }
 
 std::optional<QString> GopherSettingsDialog::firstProblem() const {
-    if (auto problem = serverProblem(host_, port_)) return problem;
+    if (auto problem = serverProblem()) return problem;
     // A TAB is how a selector carries a search query ("7/search<TAB>words"). A
     // pasted address ended at its first line break: a CR or LF still in its
     // selector was decoded from "%0D" or "%0A", a control character like any other.
@@ -67,8 +62,7 @@ std::optional<QString> GopherSettingsDialog::firstProblem() const {
 void GopherSettingsDialog::writeRecord() {
     GopherSettingsRecord& r = *record_;
     writeSharedFields(r);
-    r.host = entryText(host_);
-    r.port = portValue(port_);
+    writeServer(r);
     const std::string selector = selectorText();
     r.selector = selector.empty() ? std::nullopt : std::optional<std::string>(selector);
     r.program = programText();

@@ -28,7 +28,5 @@ private:
 
     const GopherVigil* edited_;
     GopherSettingsRecord* record_;
-    QLineEdit* host_;
-    QLineEdit* port_;
     QLineEdit* selector_;
 };

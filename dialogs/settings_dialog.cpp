@@ -147,6 +147,7 @@ VigilSettingsDialog::VigilSettingsDialog(const QString& title, int target, int h
     fields_ = new QGridLayout;
     fields_->setColumnStretch(1, 1);
     client->addLayout(fields_);
+    description_ = addField(QStringLiteral("Description:"), QStringLiteral("description"), true);
 }
 
 QLineEdit* VigilSettingsDialog::addField(const QString& label, const QString& name, bool limited) {
@@ -164,6 +165,17 @@ QLineEdit* VigilSettingsDialog::addField(const QString& label, const QString& na
 
 void VigilSettingsDialog::addFieldGap() {
     fields_->setRowMinimumHeight(fieldRow_++, kMargin);
+}
+
+void VigilSettingsDialog::addServerFields() {
+    host_ = addField(QStringLiteral("Host:"), QStringLiteral("host"), true);
+    port_ = addField(QStringLiteral("Port:"), QStringLiteral("port"), false);
+}
+
+void VigilSettingsDialog::addLoginFields(bool limited) {
+    user_ = addField(QStringLiteral("User Name:"), QStringLiteral("user"), limited);
+    password_ = addField(QStringLiteral("Password:"), QStringLiteral("password"), limited);
+    password_->setEchoMode(QLineEdit::Password);
 }
 
 void VigilSettingsDialog::finishLayout(bool withMore) {
@@ -251,7 +263,12 @@ void VigilSettingsDialog::showInterval(int32_t seconds) {
     unit_->setCurrentIndex(unit);
 }
 
-void VigilSettingsDialog::showNotifications(const Vigil& vigil, const std::optional<std::string>& program) {
+void VigilSettingsDialog::showEdited(const Vigil& vigil, const std::optional<std::string>& program) {
+    showStored(description_, vigil.description());
+    if (host_) {
+        showStored(host_, vigil.host());
+        port_->setText(QString::number(vigil.port()));
+    }
     const uint16_t flags = vigil.flags();
     programBox_->setChecked(flags & NotifyFlags::Program);
     messageBox_->setChecked(flags & NotifyFlags::MessageBox);
@@ -281,10 +298,10 @@ void VigilSettingsDialog::showDefaults() {
     email_->setText(fromStd(s.defEmail));
 }
 
-void VigilSettingsDialog::showServer(const Vigil& vigil, QLineEdit* host, QLineEdit* port) {
-    showStored(description_, vigil.description());
-    showStored(host, vigil.host());
-    port->setText(QString::number(vigil.port()));
+void VigilSettingsDialog::showPastedServer(const std::optional<std::string>& host, int16_t port) {
+    host_->setText(fromStd(host.value_or(std::string())));
+    // Empty for 0: the record of a URL whose port was out of range.
+    port_->setText(port == 0 ? QString() : QString::number(static_cast<uint16_t>(port)));
 }
 
 std::optional<QString> VigilSettingsDialog::descriptionProblem() const {
@@ -292,13 +309,13 @@ std::optional<QString> VigilSettingsDialog::descriptionProblem() const {
     return std::nullopt;
 }
 
-std::optional<QString> VigilSettingsDialog::serverProblem(const QLineEdit* host, const QLineEdit* port) const {
+std::optional<QString> VigilSettingsDialog::serverProblem() const {
     if (auto problem = descriptionProblem()) return problem;
-    if (host->text().isEmpty() || hasControlCharacter(entryText(host))) return QStringLiteral("Must enter a host name");
+    if (host_->text().isEmpty() || hasControlCharacter(entryText(host_))) return QStringLiteral("Must enter a host name");
     // A text that is no port number would leave the Vigil on port 0 or on a
     // number cut to 16 bits, so it is refused like an empty entry.
-    const std::optional<long long> number = leadingNumber(port->text().toStdString());
-    if (port->text().isEmpty() || !number || *number < 1 || *number > 65535) {
+    const std::optional<long long> number = leadingNumber(port_->text().toStdString());
+    if (port_->text().isEmpty() || !number || *number < 1 || *number > 65535) {
         return QStringLiteral("Must enter a port");
     }
     return std::nullopt;
@@ -358,12 +375,8 @@ void VigilSettingsDialog::showStored(QLineEdit* entry, const std::string& bytes)
     stored_[entry] = Stored{bytes, entry->text()};
 }
 
-QString VigilSettingsDialog::pastedPort(int16_t port) {
-    return port == 0 ? QString() : QString::number(static_cast<uint16_t>(port));
-}
-
-int16_t VigilSettingsDialog::portValue(const QLineEdit* port) {
-    return static_cast<int16_t>(static_cast<uint16_t>(leadingNumber(port->text().toStdString()).value_or(0)));
+int16_t VigilSettingsDialog::portValue() const {
+    return static_cast<int16_t>(static_cast<uint16_t>(leadingNumber(port_->text().toStdString()).value_or(0)));
 }
 
 void VigilSettingsDialog::ok() {

@@ -85,9 +85,10 @@ private:
 std::vector<std::string> namesFromLines(const QString& text);
 
 // The pattern of the Web, FTP and Gopher settings dialogs: the kind's fields on
-// top, then "Check Every", "Notification" and the button row. OK runs the
-// kind's checks in order, shows the first failure in a "Problem" box and keeps
-// the dialog open, or writes the record and ends with DialogResult::Ok.
+// top, the description first, then "Check Every", "Notification" and the button
+// row. OK runs the kind's checks in order, shows the first failure in a
+// "Problem" box and keeps the dialog open, or writes the record and ends with
+// DialogResult::Ok.
 class VigilSettingsDialog : public ModalDialog {
 public:
     int target() const { return target_; }
@@ -100,22 +101,27 @@ protected:
     // take at most 2048 characters.
     QLineEdit* addField(const QString& label, const QString& name, bool limited);
     void addFieldGap();
+    // The rows the kinds share: Host and Port (FTP and Gopher), User Name and
+    // Password (Web and FTP), the password's text hidden.
+    void addServerFields();
+    void addLoginFields(bool limited);
     // Adds the groups and the buttons (More... first when withMore) and sizes
     // the dialog to fit.
     void finishLayout(bool withMore);
 
-    // Filling: an edited Vigil's notifications (the program line comes from the
-    // record), or the defaults of new Vigils from the program settings.
-    void showNotifications(const Vigil& vigil, const std::optional<std::string>& program);
+    // Filling: an edited Vigil's description, host and port (where the kind
+    // has them) and notifications (the program line comes from the record), or
+    // the defaults of new Vigils from the program settings.
+    void showEdited(const Vigil& vigil, const std::optional<std::string>& program);
     void showDefaults();
-    // An edited Vigil's description, host and port (FTP and Gopher).
-    void showServer(const Vigil& vigil, QLineEdit* host, QLineEdit* port);
+    // The host and port of a record filled from a pasted URL.
+    void showPastedServer(const std::optional<std::string>& host, int16_t port);
     void showInterval(int32_t seconds);
 
     // The checks; each gives the message of its failure, or none.
     std::optional<QString> descriptionProblem() const;
     // Description, then host and port (FTP and Gopher).
-    std::optional<QString> serverProblem(const QLineEdit* host, const QLineEdit* port) const;
+    std::optional<QString> serverProblem() const;
     // message when the entry holds a control character (a pasted line break, a
     // tab): it would end a request line or the stored record.
     std::optional<QString> controlProblem(const QLineEdit* entry, const QString& message) const;
@@ -135,11 +141,6 @@ protected:
     std::string entryText(const QLineEdit* entry) const;
     // Fills entry with stored bytes, shown as displayText shows them.
     void showStored(QLineEdit* entry, const std::string& bytes);
-    // A pasted record's port as the port entry shows it: empty for 0, the
-    // record of a URL whose port was out of range.
-    static QString pastedPort(int16_t port);
-    // The port entry's number, as the record keeps it.
-    static int16_t portValue(const QLineEdit* port);
 
     // The fields every record shares, except the program line (each kind
     // stores an empty entry its own way).
@@ -151,6 +152,12 @@ protected:
         record.flags = static_cast<int16_t>(notifyFlags());
         record.soundFile = soundFileValue();
         record.emailList = entryText(email_).c_str();
+    }
+    // Host and port, as the FTP and Gopher records keep them.
+    template <class Record>
+    void writeServer(Record& record) const {
+        record.host = entryText(host_);
+        record.port = portValue();
     }
 
     // Opens the kind's More dialog on the same record, at this dialog's place.
@@ -169,9 +176,15 @@ protected:
     virtual void openMore() {}
 
     QLineEdit* description_ = nullptr;  // every kind's first field
+    QLineEdit* host_ = nullptr;         // FTP and Gopher
+    QLineEdit* port_ = nullptr;
+    QLineEdit* user_ = nullptr;  // Web and FTP
+    QLineEdit* password_ = nullptr;
 
 private:
     void ok();
+    // The port entry's number, as the record keeps it.
+    int16_t portValue() const;
     void browseSound();
     void browseProgram();
     QString chooseFile(const QString& title, const QString& filter);

@@ -64,12 +64,9 @@ WebSettingsDialog::WebSettingsDialog(int titleId, int target, const WebVigil* ed
                           HelpPanel::WebSettings, owner),
       edited_(edited),
       record_(record) {
-    description_ = addField(QStringLiteral("Description:"), QStringLiteral("description"), true);
     url_ = addField(QStringLiteral("URL:"), QStringLiteral("url"), true);
     addFieldGap();
-    user_ = addField(QStringLiteral("User Name:"), QStringLiteral("user"), false);
-    password_ = addField(QStringLiteral("Password:"), QStringLiteral("password"), false);
-    password_->setEchoMode(QLineEdit::Password);
+    addLoginFields(false);
     finishLayout(true);
     fill();
     connect(url_, &QLineEdit::editingFinished, this, [this] { moveLoginToEntries(); });
@@ -77,13 +74,11 @@ WebSettingsDialog::WebSettingsDialog(int titleId, int target, const WebVigil* ed
 
 void WebSettingsDialog::fill() {
     if (editing()) {
-        const WebVigil* web = edited_;
-        if (!web) return;
-        showStored(description_, web->description());
-        showStored(url_, web->url());
-        showStored(user_, web->user().text());
-        showStored(password_, web->password().text());
-        showNotifications(*web, record_->program);
+        if (!edited_) return;
+        showEdited(*edited_, record_->program);
+        showStored(url_, edited_->url());
+        showStored(user_, edited_->user().text());
+        showStored(password_, edited_->password().text());
         return;
     }
     showDefaults();

@@ -33,8 +33,6 @@ private:
     const WebVigil* edited_;
     WebSettingsRecord* record_;
     QLineEdit* url_;
-    QLineEdit* user_;
-    QLineEdit* password_;
 };
 
 // Edits the page-comparison rules of a Web record: ignore all HTML tags, and

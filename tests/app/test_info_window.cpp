@@ -6,12 +6,15 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
 #include <functional>
+#include <initializer_list>
 
 #include "app/info_window.h"
 #include "core/change_message.h"
 #include "platform/qt/app_setup.h"
 #include "support/qt_test_app.h"
+#include "support/window_test_helpers.h"
 
 namespace {
 
@@ -27,6 +30,27 @@ void whenShown(const std::function<void(InfoWindow&)>& act) {
         ASSERT_NE(w, nullptr);
         act(*w);
     });
+}
+
+// The picture of a shown window: the banner whole and centred at the top, and
+// beneath it each line of text whole, in order. Gives where the last line ends.
+int expectBannerAndLines(const InfoWindow& w, const QImage& picture, std::initializer_list<const char*> lines) {
+    EXPECT_EQ(picture.size(), w.size());
+    const QRect banner = placeIn(w, *w.findChild<QLabel*>("banner"));
+    EXPECT_EQ(picture.copy(banner), InfoWindow::banner().toImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_LE(std::abs(banner.left() - (w.width() - 1 - banner.right())), 1);
+    const QRgb grey = w.palette().color(QPalette::Window).rgb();
+    int above = banner.bottom();
+    for (const char* name : lines) {
+        const auto* label = w.findChild<QLabel*>(QString::fromLatin1(name));
+        const QRect at = placeIn(w, *label);
+        EXPECT_TRUE(picture.rect().contains(at)) << name;
+        EXPECT_GT(at.top(), above) << name;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << name;
+        EXPECT_GT(inkIn(picture, at, grey), 0) << name;
+        above = at.bottom();
+    }
+    return above;
 }
 
 }  // namespace
@@ -45,7 +69,8 @@ TEST(InfoWindow, AboutShowsBannerVersionAndCopyrightWithoutButtons) {
     EXPECT_TRUE(about.findChildren<QPushButton*>().isEmpty());
     EXPECT_EQ(about.palette().color(QPalette::Window), QColor(192, 192, 192));
     about.show();
-    EXPECT_TRUE(about.grab().save("/tmp/about.png"));
+    TempDir dir;
+    expectBannerAndLines(about, savedPicture(about.grab(), dir.file("about.png")), {"line1", "line2", "line3"});
 }
 
 TEST(InfoWindow, WelcomeAsksAboutTheImportWithYesAsDefault) {
@@ -61,7 +86,20 @@ TEST(InfoWindow, WelcomeAsksAboutTheImportWithYesAsDefault) {
     EXPECT_EQ(welcome.noButton()->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
     welcome.show();
     EXPECT_EQ(welcome.focusWidget(), welcome.yesButton());
-    EXPECT_TRUE(welcome.grab().save("/tmp/welcome.png"));
+    // Yes and No side by side under the question, centred, each with its word.
+    TempDir dir;
+    const QImage picture = savedPicture(welcome.grab(), dir.file("welcome.png"));
+    const int question = expectBannerAndLines(welcome, picture, {"line1", "line2"});
+    const QRect yes = placeIn(welcome, *welcome.yesButton());
+    const QRect no = placeIn(welcome, *welcome.noButton());
+    for (const QRect& button : {yes, no}) {
+        EXPECT_TRUE(picture.rect().contains(button));
+        EXPECT_GT(button.top(), question);
+        EXPECT_GT(inkIn(picture, button.adjusted(4, 4, -4, -4), welcome.palette().color(QPalette::Button).rgb()), 0);
+    }
+    EXPECT_EQ(yes.top(), no.top());
+    EXPECT_LT(yes.right(), no.left());
+    EXPECT_LE(std::abs(yes.left() - (welcome.width() - 1 - no.right())), 1);
 }
 
 TEST(InfoWindow, OnlyYesStartsTheImportAndTheWindowIsHiddenMeanwhile) {

@@ -14,9 +14,11 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <atomic>
 
 #include "app/command_ids.h"
@@ -362,17 +364,56 @@ TEST(MainFrame, PictureWithTheDisplayMenuOpen) {
     window.menuBar()->setActiveAction(window.menuItem(CommandId::DisplayMenu));
     pumpUntil([&] { return display->isVisible(); });
     ASSERT_TRUE(display->isVisible());
-    QPixmap picture = window.grab();
+    QPixmap grabbed = window.grab();
+    const QRect menu(window.mapFromGlobal(display->mapToGlobal(QPoint(0, 0))), display->size());
     {
-        QPainter p(&picture);
-        p.drawPixmap(window.mapFromGlobal(display->mapToGlobal(QPoint(0, 0))), display->grab());
+        QPainter p(&grabbed);
+        p.drawPixmap(menu.topLeft(), display->grab());
     }
-    EXPECT_TRUE(picture.save("/tmp/tervane_main_window.png"));
+    TempDir dir;
+    QImage picture = savedPicture(grabbed, dir.file("main_window.png"));
+    ASSERT_EQ(picture.size(), window.size());
+    // The menu whole, under its title; the tool bar; every row's icon, left of
+    // the menu; the status line's text.
+    const QRect title = window.menuBar()
+                            ->actionGeometry(window.menuItem(CommandId::DisplayMenu))
+                            .translated(window.menuBar()->mapTo(&window, QPoint()));
+    EXPECT_TRUE(picture.rect().contains(menu));
+    EXPECT_EQ(menu.left(), title.left());
+    EXPECT_NEAR(menu.top(), title.bottom() + 1, 2);
+    const QRgb grey = window.palette().color(QPalette::Window).rgb();
+    EXPECT_GT(inkIn(picture, placeIn(window, *window.toolBar()), grey), 0);
+    const QTreeWidget* list = window.container();
+    const QRect viewport = placeIn(window, *list->viewport());
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QRect cell = list->visualItemRect(list->topLevelItem(i)).translated(viewport.topLeft());
+        const QRect icon(cell.left(), cell.top(), list->iconSize().width() + 4, cell.height());
+        EXPECT_TRUE(viewport.contains(icon)) << i;
+        EXPECT_LT(icon.right(), menu.left()) << i;
+        EXPECT_GT(inkIn(picture, icon, list->palette().color(QPalette::Base).rgb()), 0) << i;
+    }
+    const QRect statusLine = placeIn(window, *window.statusBar());
+    EXPECT_TRUE(picture.rect().contains(statusLine));
+    EXPECT_GT(inkIn(picture, statusLine, grey), 0);
     display->hide();
 
-    // The help window and a row's pop-up menu.
+    // The help window: its buttons and the page drawn.
     window.showHelpPanel(HelpPanel::VigilList);
-    EXPECT_TRUE(window.helpWindow().grab().save("/tmp/tervane_help.png"));
+    HelpWindow& help = window.helpWindow();
+    picture = savedPicture(help.grab(), dir.file("help.png"));
+    ASSERT_EQ(picture.size(), help.size());
+    for (const QPushButton* button : help.findChildren<QPushButton*>()) {
+        EXPECT_TRUE(picture.rect().contains(placeIn(help, *button))) << button->text().toStdString();
+        EXPECT_GT(inkIn(picture, placeIn(help, *button).adjusted(4, 4, -4, -4),
+                        button->palette().color(QPalette::Button).rgb()),
+                  0)
+            << button->text().toStdString();
+    }
+    const QWidget* page = help.browser()->viewport();
+    EXPECT_TRUE(picture.rect().contains(placeIn(help, *page)));
+    EXPECT_GT(inkIn(picture, placeIn(help, *page), page->palette().color(QPalette::Base).rgb()), 1000);
+
+    // A row's pop-up menu: every entry whole, those it can do now darker than the rest.
     listLoaded = 1;
     QTreeWidgetItem* row = window.container()->topLevelItem(1);
     window.container()->setCurrentItem(row);
@@ -380,5 +421,24 @@ TEST(MainFrame, PictureWithTheDisplayMenuOpen) {
     ASSERT_NE(popUp, nullptr);
     popUp->popup(QPoint(100, 100));
     pumpUntil([&] { return popUp->isVisible(); });
-    EXPECT_TRUE(popUp->grab().save("/tmp/tervane_popup.png"));
+    picture = savedPicture(popUp->grab(), dir.file("popup.png"));
+    ASSERT_EQ(picture.size(), popUp->size());
+    int darkestDisabled = 255, lightestEnabled = 0, enabled = 0;
+    for (QAction* entry : popUp->actions()) {
+        if (entry->isSeparator()) continue;
+        const QRect at = popUp->actionGeometry(entry);
+        EXPECT_TRUE(picture.rect().contains(at)) << entry->text().toStdString();
+        int darkest = 255;
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (int x = at.left(); x <= at.right(); ++x) darkest = std::min(darkest, qGray(picture.pixel(x, y)));
+        if (entry->isEnabled()) {
+            ++enabled;
+            lightestEnabled = std::max(lightestEnabled, darkest);
+        } else {
+            darkestDisabled = std::min(darkestDisabled, darkest);
+        }
+    }
+    EXPECT_GT(enabled, 0);
+    EXPECT_LT(lightestEnabled, darkestDisabled);
+    EXPECT_LT(darkestDisabled, qGray(popUp->palette().color(QPalette::Window).rgb()));
 }

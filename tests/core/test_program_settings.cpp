@@ -154,6 +154,138 @@ TEST(ProgramSettingsProfile, RoundTripKeepsUnknownKeys) {
     EXPECT_FALSE(s.showIcons);
 }
 
+TEST(ProgramSettingsProfile, EveryKeyInItsPlaceAndReadBackAsWritten) {
+    ScratchDir dir;
+    ProgramSettings::update([](SettingsValues& s) { s = SettingsValues{}; });
+    ProgramSettings::update([](SettingsValues& s) {
+        s.font = {true, "DejaVu Sans", 10, true, false, true, false, true};
+        s.foreground = {true, 1, 2, 3};
+        s.background = {true, 4, 5, 6};
+        s.mainWindow = {true, true, 7, 8, 900, 600};
+        s.globSettings = {true, true, 9, 10, 11, 12};
+        s.importWindow = {true, false, 13, 14, 0, 0};
+        s.newWeb = {false, true, 0, 0, 15, 16};
+        s.newFtp = {true, true, 17, 18, 19, 20};
+        s.newGopher = {true, true, 21, 22, 23, 24};
+        s.hasFtpDetailsPlace = true;
+        s.ftpDetailsX = 25;
+        s.ftpDetailsY = 26;
+        s.smtpHost = "mail.example.org";
+        s.smtpPort = 587;
+        s.defEmail = "me@example.org";
+        s.userEmail = "tervane@example.org";
+        s.hasFtpClient = s.hasFtpParams = s.hasWebClient = s.hasGopherParams = true;
+        s.ftpClient = "filezilla";
+        s.ftpParams = "%URL";
+        s.webClient = "firefox";
+        s.gopherParams = "-g %URL";
+        s.useHttpProxy = s.httpProxyNeeds = true;
+        s.httpProxyHost = "proxy.example.org";
+        s.httpProxyPort = 3128;
+        s.httpProxyUser = "me";
+        s.httpProxyPass = "secret";
+        s.hasFtpUser = true;
+        s.ftpUser = "anonymous";
+        s.defCmd = "notify-send %desc";
+        s.defSoundFile = "bell.wav";
+        s.defNotify = 0x21;
+        s.defCheckInterval = 3600;
+        s.timeOutMs = 20000;
+        s.maxConn = 4;
+        s.buttonView = ButtonText;
+        s.checkChanged = s.startup = true;
+        s.smallIcons = false;
+        s.descWidth = 300;
+        s.iconWidth = 20;
+        s.statusWidth = 90;
+        s.checkWidth = 120;
+        s.changeWidth = 130;
+    });
+    // Other programs and older profiles read these keys: their order and spelling stay.
+    const std::string expected = R"([Vigil]
+font face=DejaVu Sans
+font size=10
+font flags=b u s
+smtp host=mail.example.org
+smtp port=587
+def email=me@example.org
+check changed=t
+user email=tervane@example.org
+fore blue=3
+fore red=1
+fore green=2
+back blue=6
+back red=4
+back green=5
+main x=7
+main y=8
+main width=900
+main height=600
+show status=t
+show checked=t
+show changed=t
+show icons=t
+status icons=f
+button view=t
+desc width=300
+icon width=20
+status width=90
+check width=120
+change width=130
+glob settings x=9
+glob settings y=10
+glob settings width=11
+glob settings height=12
+import settings x=13
+import settings y=14
+new web settings width=15
+new web settings height=16
+new ftp settings x=17
+new ftp settings y=18
+new ftp settings width=19
+new ftp settings height=20
+new gopher settings x=21
+new gopher settings y=22
+new gopher settings width=23
+new gopher settings height=24
+ftp details x=25
+ftp details y=26
+ftp client=filezilla
+ftp params=%URL
+web client=firefox
+web params=
+gopher client=
+gopher params=-g %URL
+startup=t
+show toolbar=t
+small icons=f
+use http proxy=t
+http proxy host=proxy.example.org
+http proxy port=3128
+http proxy needs=t
+http proxy user=me
+http proxy pass=secret
+show settings=t
+ftp user=anonymous
+def cmd=notify-send %desc
+def sound file=bell.wav
+def notify=33
+def check interval=3600
+time out=20000
+max conn=4
+)";
+    ASSERT_TRUE(ProgramSettings::save());
+    EXPECT_EQ(ScratchDir::read("VGW.INI"), expected);
+
+    // Every key comes back where it was written from: written again, the profile is the same.
+    ProgramSettings::update([](SettingsValues& s) { s = SettingsValues{}; });
+    ASSERT_TRUE(ProgramSettings::load());
+    EXPECT_EQ(ProgramSettings::snapshot().proxyAuthorization, "bWU6c2VjcmV0");
+    std::filesystem::remove("VGW.INI");
+    ASSERT_TRUE(ProgramSettings::save());
+    EXPECT_EQ(ScratchDir::read("VGW.INI"), expected);
+}
+
 TEST(ProgramSettingsProfile, CommandLineProxyIsNeitherReadNorWritten) {
     ScratchDir dir;
     ScratchDir::write("VGW.INI", "[Vigil]\nuse http proxy=f\nhttp proxy host=stored\nhttp proxy port=1\n");

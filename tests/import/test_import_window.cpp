@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -118,11 +119,40 @@ TEST_F(ImportWindowTest, ControlsAndLook) {
     window.button(ImportId::Help)->click();
     EXPECT_EQ(helpPanel, 300);
 
+    // The picture at the window's own size: every control in sight, each
+    // label's and button's text whole.
     window.resize(window.sizeHint());
-    window.grab().save("/tmp/import_window.png");
+    TempDir dir;
+    QImage picture = savedPicture(window.grab(), dir.file("import_window.png"));
+    ASSERT_EQ(picture.size(), window.size());
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&window)) continue;
+        EXPECT_TRUE(picture.rect().contains(placeIn(window, *control))) << control->metaObject()->className();
+        QString text;
+        if (const auto* label = qobject_cast<QLabel*>(control)) text = label->text();
+        if (const auto* button = qobject_cast<QPushButton*>(control)) text = button->text().remove(QLatin1Char('&'));
+        EXPECT_LE(control->fontMetrics().horizontalAdvance(text), control->width()) << text.toStdString();
+    }
+
+    // Filled: every bookmark listed and drawn, the chosen one alone in the
+    // highlight, and the file's path in its field.
     importInto(window, 5, fixture("bookmark.htm"));
     window.entryList()->item(1)->setSelected(true);
-    window.grab().save("/tmp/import_window_filled.png");
+    picture = savedPicture(window.grab(), dir.file("import_window_filled.png"));
+    const QListWidget* list = window.entryList();
+    const QRect viewport = placeIn(window, *list->viewport());
+    const QRgb base = list->palette().color(QPalette::Base).rgb();
+    ASSERT_EQ(list->count(), 5);
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect row = list->visualItemRect(list->item(i)).translated(viewport.topLeft());
+        EXPECT_TRUE(viewport.contains(row)) << i;
+        EXPECT_GT(inkIn(picture, row, base), 0) << i;
+        // Right of any text: the highlight's colour or the list's own.
+        EXPECT_EQ(picture.pixel(row.right() - 2, row.center().y()) != base, i == 1) << i;
+    }
+    const QLineEdit* path = window.pathField();
+    EXPECT_GT(inkIn(picture, placeIn(window, *path).adjusted(4, 4, -4, -4), path->palette().color(QPalette::Base).rgb()),
+              0);
 }
 
 TEST_F(ImportWindowTest, BrowseProposesTheLastChoiceOfEachSource) {

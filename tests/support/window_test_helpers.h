@@ -1,6 +1,8 @@
 #pragma once
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -39,6 +41,27 @@ void whenModal(std::function<void(T&)> act) {
         act(*modal);
     });
     timer->start();
+}
+
+// A picture as written to file (a PNG in the test's own folder, to look at) and
+// read back; a null image when it could not be written.
+inline QImage savedPicture(const QPixmap& picture, const std::string& file) {
+    if (!picture.save(QString::fromStdString(file))) return QImage();
+    return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
+}
+
+// Where child is drawn in the picture of window.
+inline QRect placeIn(const QWidget& window, const QWidget& child) {
+    return QRect(child.mapTo(&window, QPoint()), child.size());
+}
+
+// The pixels of area that differ from base: text, lines and pictures drawn there.
+inline int inkIn(const QImage& picture, const QRect& area, QRgb base) {
+    int ink = 0;
+    const QRect r = area & picture.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ink += picture.pixel(x, y) != base;
+    return ink;
 }
 
 // Takes the posted window events in place of the main window's handler.
