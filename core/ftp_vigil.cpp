@@ -33,11 +33,6 @@ int statusOfResult(int32_t result) {
 
 bool fetchFailed(int status) { return status != VigilStatus::NoChange; }
 
-std::optional<std::string> nameOrNone(const char* name) {
-    if (!name) return std::nullopt;
-    return std::string(name);
-}
-
 }  // namespace
 
 FtpVigil::FtpVigil(const VigilParams& params, const std::string& user, const std::string& password,
@@ -272,28 +267,4 @@ int FtpVigil::removedCount() const {
 
 int FtpVigil::changedCount() const {
     return lists()->changedCount();
-}
-
-std::optional<std::string> FtpVigil::addedFileName(int i) const {
-    return nameOrNone(lists()->addedFileName(i));
-}
-
-std::optional<std::string> FtpVigil::removedFileName(int i) const {
-    return nameOrNone(lists()->removedFileName(i));
-}
-
-std::optional<std::string> FtpVigil::changedFileName(int i) const {
-    return nameOrNone(lists()->changedFileName(i));
-}
-
-time_t FtpVigil::addedFileTime(int i) const {
-    return lists()->addedFileTime(i);
-}
-
-time_t FtpVigil::removedFileTime(int i) const {
-    return lists()->removedFileTime(i);
-}
-
-time_t FtpVigil::changedFileTime(int i) const {
-    return lists()->changedFileTime(i);
 }

@@ -71,7 +71,7 @@ TEST(AddTasks, BuildTheVigilAppendItAndAnnounceItsRow) {
     addTestVigil(VigilKind::Gopher, "Already there");
 
     auto web = VigilTasks::addWebVigil(webRecord("joe", "pa:ss"));
-    ASSERT_EQ(vigilList().size(), 2u);
+    ASSERT_EQ(vigilList().snapshot().size(), 2u);
     EXPECT_EQ(vigilList().at(1), web);
     EXPECT_EQ(recorder.take(), (std::vector<Event>{{MainWindowEvent::StatusLineText, StatusTextIndex::AddingWeb},
                                                    {MainWindowEvent::VigilAdded, 1},
@@ -237,7 +237,7 @@ TEST(VigilTasksOnTheList, StatusOfAllSkipsBusyVigilsAndRemoveLetsGo) {
     EXPECT_TRUE(std::filesystem::exists(file));
     ASSERT_EQ(VigilStore::save("vigil.dat", vigilList()).status, 0);
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(vigilList().size(), 2u);
+    EXPECT_EQ(vigilList().snapshot().size(), 2u);
 }
 
 TEST(VigilTasksOnTheList, SortOrders) {

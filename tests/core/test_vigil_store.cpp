@@ -23,7 +23,7 @@
 namespace {
 
 size_t listSize() {
-    return vigilList().size();
+    return vigilList().snapshot().size();
 }
 
 std::shared_ptr<Vigil> at(size_t i) {
