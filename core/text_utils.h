@@ -11,10 +11,8 @@
 // empty first field; the last field is cut at its first line feed.
 std::vector<std::string> splitString(std::string_view text, char sep, bool skipEmpty);
 
-// Where pattern first occurs in text ignoring case, or null. An empty pattern
-// matches at the start.
-const char* findNoCase(const char* text, const char* pattern);
-// Offset of the match, or npos.
+// Where pattern first occurs in text ignoring ASCII case (as startsWithNoCase
+// does), or npos. An empty pattern matches at the start.
 size_t findNoCase(std::string_view text, std::string_view pattern);
 
 // Standard Base64 (RFC 4648) of n bytes, padded.

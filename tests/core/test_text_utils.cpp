@@ -24,10 +24,10 @@ TEST(SplitString, AsctimeWordsWithPaddedDay) {
 }
 
 TEST(FindNoCase, MatchesAcrossCaseAndReportsOffset) {
-    const char* text = "Content-Type: TEXT/html";
-    EXPECT_EQ(findNoCase(text, "text/HTML"), text + 14);
-    EXPECT_EQ(findNoCase(text, "xml"), nullptr);
-    EXPECT_EQ(findNoCase(text, ""), text);
+    const std::string_view text = "Content-Type: TEXT/html";
+    EXPECT_EQ(findNoCase(text, "text/HTML"), 14u);
+    EXPECT_EQ(findNoCase(text, "xml"), std::string_view::npos);
+    EXPECT_EQ(findNoCase(text, ""), 0u);
     EXPECT_EQ(findNoCase(std::string_view("abcABC"), "CA"), 2u);
     EXPECT_EQ(findNoCase(std::string_view("ab"), "abc"), std::string_view::npos);
 }
