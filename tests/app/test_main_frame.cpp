@@ -32,6 +32,7 @@
 #include "core/program_settings.h"
 #include "dialogs/web_settings_dialog.h"
 #include "support/dialog_driver.h"
+#include "support/fresh_settings.h"
 #include "support/listed_vigil.h"
 #include "support/qt_test_app.h"
 #include "support/server_process.h"
@@ -227,7 +228,7 @@ TEST(MainFrame, CloseBoxStoresTheLayoutThatTheNextWindowShows) {
     EXPECT_NE(text.find("icon width=260"), std::string::npos) << text;
     EXPECT_NE(text.find("fore red=1"), std::string::npos);
 
-    ProgramSettings::reset();
+    resetProgramSettings();
     ASSERT_TRUE(ProgramSettings::load(profile));
     const SettingsValues s = ProgramSettings::snapshot();
     EXPECT_EQ(s.iconWidth, 260);
@@ -260,7 +261,7 @@ TEST(MainFrame, ClosingAnEmptyListKeepsTheWidthsAndExitStoresNothing) {
     EXPECT_TRUE(ProgramSettings::snapshot().background.set);
     EXPECT_TRUE(pathExists(dir.file("VGW.INI")));
 
-    ProgramSettings::reset();
+    resetProgramSettings();
     MainWindow exiting;
     exiting.setSettingsFileName(dir.file("exit.ini"));
     exiting.closeWithoutSaving();
@@ -317,7 +318,7 @@ TEST(MainFrame, HelpPanelsOpenTheirPagesAndEveryLinkLeadsSomewhere) {
 
 TEST(MainFrame, HelpAskedForByAModalDialogIsInFrontOfItOnScreenAndTakesInput) {
     AppFirst app;
-    ProgramSettings::reset();
+    resetProgramSettings();
     MainWindow window(QRect(0, 0, 700, 400));
     window.show();
     const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();

@@ -22,6 +22,7 @@
 #include "net/tcp_client.h"
 #include "platform/net_socket.h"
 #include "support/dialog_driver.h"
+#include "support/fresh_settings.h"
 #include "support/listed_vigil.h"
 #include "support/window_test_helpers.h"
 
@@ -98,7 +99,7 @@ TEST(AddTasks, BuildTheVigilAppendItAndAnnounceItsRow) {
 TEST(AddTasks, WebDialogsEmailListsAndLoginReachTheStore) {
     ScratchDir dir;
     testApp();
-    ProgramSettings::reset();
+    resetProgramSettings();
     WebSettingsRecord record;
     WebSettingsDialog dialog(SettingsTitle::Web, SettingsTarget::NewVigil, &record, nullptr);
     type(dialog, "description", "Members");

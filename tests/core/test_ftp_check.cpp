@@ -19,6 +19,7 @@
 #include "core/vigil_store.h"
 #include "net/tcp_client.h"
 #include "platform/files.h"
+#include "support/fresh_settings.h"
 #include "support/ftp_script.h"
 #include "support/real_servers.h"
 #include "support/scratch_dir.h"
@@ -56,7 +57,7 @@ protected:
     }
     void TearDown() override {
         served_.stop();
-        ProgramSettings::reset();
+        resetProgramSettings();
     }
 
     std::unique_ptr<FtpVigil> vigil(const std::string& user, const std::string& password,
@@ -199,7 +200,7 @@ protected:
     void SetUp() override {
         ProgramSettings::update([](SettingsValues& v) { v.timeOutMs = 1000; });
     }
-    void TearDown() override { ProgramSettings::reset(); }
+    void TearDown() override { resetProgramSettings(); }
 
     ScratchDir dir_;
 };

@@ -20,6 +20,7 @@
 #include "dialogs/ftp_details_window.h"
 #include "dialogs/stored_placement.h"
 #include "platform/time_convert.h"
+#include "support/fresh_settings.h"
 #include "support/probe_vigil.h"
 #include "support/qt_test_app.h"
 
@@ -40,7 +41,7 @@ std::string listingLine(const std::string& date, const std::string& name) {
 struct DetailsTest : ::testing::Test {
     DetailsTest() {
         testApp();
-        ProgramSettings::reset();
+        resetProgramSettings();
     }
 
     std::shared_ptr<FtpVigil> vigil(const std::string& previous, const std::string& next) {
@@ -264,7 +265,7 @@ TEST_F(DetailsTest, StoredPositionUsedAndWrittenBackAndTheDesktopClips) {
     EXPECT_NE(unplaced.pos(), QPoint(-1, 500));
 
     // Nothing stored: over the owner, as the other dialogs open, not in the desktop's corner.
-    ProgramSettings::reset();
+    resetProgramSettings();
     QWidget owner;
     owner.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(300, 200, 0, 0));
     owner.show();

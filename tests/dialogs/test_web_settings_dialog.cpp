@@ -13,6 +13,7 @@
 #include "dialogs/dialog_help.h"
 #include "dialogs/web_settings_dialog.h"
 #include "support/dialog_driver.h"
+#include "support/fresh_settings.h"
 #include "support/probe_vigil.h"
 #include "support/scratch_dir.h"
 
@@ -21,7 +22,7 @@ namespace {
 struct WebDialogTest : ::testing::Test {
     WebDialogTest() {
         testApp();
-        ProgramSettings::reset();
+        resetProgramSettings();
     }
     WebSettingsRecord record;
 };

@@ -23,6 +23,7 @@
 #include "import/import_sources.h"
 #include "import/import_window.h"
 #include "platform/qt/window_event.h"
+#include "support/fresh_settings.h"
 #include "support/qt_test_app.h"
 #include "support/scratch_dir.h"
 #include "support/window_test_helpers.h"
@@ -58,7 +59,7 @@ class ImportWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testApp();
-        ProgramSettings::reset();
+        resetProgramSettings();
         setVigilStatusCallback(postStatus);
         importServices().vigilAdded = [](long position) { postWindowEvent(kVigilAdded, position); };
         log = std::make_unique<EventLog>();
