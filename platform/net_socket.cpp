@@ -103,18 +103,6 @@ sockaddr_in makeAddress(in_addr ip, uint16_t port) {
     return a;
 }
 
-sockaddr_in loopbackAddress(uint16_t port) {
-    in_addr ip{};
-    ip.s_addr = htonl(INADDR_LOOPBACK);
-    return makeAddress(ip, port);
-}
-
-std::string addressText(const sockaddr_in& address) {
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    return text;
-}
-
 Socket openStreamSocket() {
     return Socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
 }
@@ -194,10 +182,6 @@ Socket listenOn(const sockaddr_in& local, int backlog) {
     return s;
 }
 
-Socket listenOnLoopback(uint16_t port, int backlog) {
-    return listenOn(loopbackAddress(port), backlog);
-}
-
 bool localAddressOf(const Socket& socket, sockaddr_in* out) {
     sockaddr_in a{};
     socklen_t len = sizeof a;
@@ -205,11 +189,6 @@ bool localAddressOf(const Socket& socket, sockaddr_in* out) {
         return false;
     *out = a;
     return true;
-}
-
-uint16_t localPortOf(const Socket& socket) {
-    sockaddr_in a{};
-    return localAddressOf(socket, &a) ? ntohs(a.sin_port) : 0;
 }
 
 Socket acceptWithin(const Socket& listener, int timeoutMs, sockaddr_in* peer) {

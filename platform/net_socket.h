@@ -43,9 +43,6 @@ int msLeft(SteadyTime deadline);
 // are never looked up. Thread-safe.
 bool resolveIpv4(const std::string& host, in_addr* out);
 sockaddr_in makeAddress(in_addr ip, uint16_t port);
-sockaddr_in loopbackAddress(uint16_t port);
-// "a.b.c.d"
-std::string addressText(const sockaddr_in& address);
 
 // A new IPv4 stream socket, invalid when none could be made (errno tells why).
 Socket openStreamSocket();
@@ -76,10 +73,8 @@ long receiveWithin(const Socket& socket, void* buffer, size_t length, int timeou
 
 // A listening socket bound to local (port 0 takes a free port); invalid on failure.
 Socket listenOn(const sockaddr_in& local, int backlog);
-Socket listenOnLoopback(uint16_t port = 0, int backlog = 64);
 // The local address of a socket (a listener's port, a connection's own address).
 bool localAddressOf(const Socket& socket, sockaddr_in* out);
-uint16_t localPortOf(const Socket& socket);
 // Accepts one connection within timeoutMs; invalid when none came. peer may be null.
 Socket acceptWithin(const Socket& listener, int timeoutMs, sockaddr_in* peer = nullptr);
 

@@ -24,6 +24,7 @@
 #include "support/dialog_driver.h"
 #include "support/fresh_settings.h"
 #include "support/listed_vigil.h"
+#include "support/loopback_socket.h"
 #include "support/window_test_helpers.h"
 
 namespace {

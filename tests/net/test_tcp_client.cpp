@@ -11,6 +11,7 @@
 #include "net/tcp_client.h"
 #include "support/lock_probe.h"
 #include "support/loopback_server.h"
+#include "support/loopback_socket.h"
 #include "support/server_process.h"
 
 namespace {
