@@ -36,7 +36,6 @@ public:
     ~MainWindow() override;
 
     void setStatusText(const QString& text);
-    QString statusLineText() const;
 
     void setDataFileName(const std::string& name) { dataFileName_ = name; }
     const std::string& dataFileName() const { return dataFileName_; }
@@ -100,8 +99,6 @@ public:
     QAction* menuItem(int id) const;
     QToolBar* toolBar() const { return toolBar_; }
     QAction* toolBarButton(int id) const;
-    // The ids of the tool-bar buttons in their order; 0 marks a group's start.
-    std::vector<int> toolBarLayout() const;
 
     void enableMenuItem(int id);
     // The list is shown: the five menus and the tool-bar buttons come alive.
@@ -160,7 +157,6 @@ private:
     std::map<int, QAction*> menuItems_;    // menu bar entries by id
     std::map<int, int> menuOfItem_;        // item id to its menu-bar menu's id
     std::map<int, QAction*> buttons_;      // tool-bar buttons by id
-    std::vector<int> toolBarLayout_;
     bool commandsEnabled_ = false;
     QTimer checkTimer_;
     std::map<int, VigilCnrObject*> rowMap_;  // vigilRowMap: identifier to row

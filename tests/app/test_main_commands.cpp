@@ -268,7 +268,7 @@ TEST(Commands, DisplayCommandsChangeTheSettingsAndTheWindow) {
     f.window.runCommand(StatusIcons);
     EXPECT_EQ(row->iconId(), IconId::Changed);
     f.select({vigil});
-    EXPECT_EQ(f.window.statusLineText(), "Changed!");  // a selected row tells its status
+    EXPECT_EQ(statusLineOf(f.window), "Changed!");  // a selected row tells its status
     f.window.runCommand(StatusIcons);
     EXPECT_EQ(row->iconId(), IconId::Web);
 

@@ -115,7 +115,9 @@ TEST(MainFrame, MenuBarHoldsEveryItemWithItsIdAndKey) {
 TEST(MainFrame, ToolBarHasTwoGroupsWithFlyOverTexts) {
     AppFirst app;
     MainWindow window;
-    EXPECT_EQ(window.toolBarLayout(), (std::vector<int>{0, 695, 697, 0, 699, 701, 703}));
+    std::vector<int> layout;  // the buttons' ids, 0 for a separator
+    for (QAction* item : window.toolBar()->actions()) layout.push_back(item->isSeparator() ? 0 : item->data().toInt());
+    EXPECT_EQ(layout, (std::vector<int>{695, 697, 0, 699, 701, 703}));
     const std::pair<int, const char*> tips[] = {{695, "Check all Vigils"}, {697, "Reset all Vigils"},
                                                 {699, "New Web Vigil"},    {701, "New FTP Vigil"},
                                                 {703, "New Gopher Vigil"}};
