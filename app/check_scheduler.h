@@ -76,6 +76,7 @@ void checkOne(int identifier);
 // slot it took for it).
 bool startCheckThread(const std::shared_ptr<Vigil>& vigil);
 
-// For tests: how check threads are started (null: startDetachedThread).
+// How check threads are started (null: startDetachedThread). Tests only: the one
+// way to hold checks in place or to have a thread fail to start.
 using CheckThreadStarter = bool (*)(std::function<void()> run);
 void setCheckThreadStarter(CheckThreadStarter starter);
