@@ -1,7 +1,5 @@
 #include "core/command_line.h"
 
-#include <strings.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -54,17 +52,17 @@ void readSwitches(int argc, const char* const argv[]) {
         const char* arg = argv[i];
         if (!arg) continue;
         const bool hasNext = i + 1 < argc && argv[i + 1];
-        if (strcasecmp(arg, "/debug") == 0) {
+        if (equalsNoCase(arg, "/debug")) {
             state.keepOldCacheFiles = true;
-        } else if (strcasecmp(arg, "/text") == 0) {
+        } else if (equalsNoCase(arg, "/text")) {
             if (hasNext) state.textReportName = argv[++i];
-        } else if (strcasecmp(arg, "/html") == 0) {
+        } else if (equalsNoCase(arg, "/html")) {
             if (hasNext) state.htmlReportName = argv[++i];
-        } else if (strcasecmp(arg, "/batch") == 0) {
+        } else if (equalsNoCase(arg, "/batch")) {
             state.batchMode = true;
-        } else if (strcasecmp(arg, "/quiet") == 0) {
+        } else if (equalsNoCase(arg, "/quiet")) {
             state.quietMode = true;
-        } else if (strcasecmp(arg, "/wav") == 0) {
+        } else if (equalsNoCase(arg, "/wav")) {
             // The name is not skipped: it is looked at as a switch of its own too.
             if (hasNext) {
                 state.batchSoundName = argv[i + 1];

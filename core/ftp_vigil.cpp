@@ -1,7 +1,5 @@
 #include "core/ftp_vigil.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <ctime>
 
@@ -9,6 +7,7 @@
 #include "core/record_writer.h"
 #include "net/ftp_client.h"
 #include "net/protocol_text.h"
+#include "platform/ascii_text.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 
@@ -53,7 +52,7 @@ std::string FtpVigil::url() const {
     const std::string host = this->host();
     std::lock_guard<std::mutex> g(fieldLock());
     std::string url = "ftp://";
-    if (strcasecmp(user_.c_str(), "ftp") != 0 && strcasecmp(user_.c_str(), "anonymous") != 0)
+    if (!equalsNoCase(user_.c_str(), "ftp") && !equalsNoCase(user_.c_str(), "anonymous"))
         url += user_ + ":" + password_ + "@";
     url += host;
     if (port() != 21) url += ":" + std::to_string(port());
