@@ -1,6 +1,5 @@
 #include "core/command_line.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "core/program_settings.h"
@@ -15,7 +14,7 @@ int yearFromClock(std::time_t now) {
     if (!localTime(now, local)) return 1999;
     const std::vector<std::string> words = splitString(ascTime(local), ' ', true);
     if (words.size() < 5 || words[4].empty()) return 1999;
-    return std::atoi(words[4].c_str());
+    return static_cast<int>(leadingNumber(words[4]).value_or(0));
 }
 
 void setCurrentYear() {
@@ -34,7 +33,7 @@ void takeProxy(const char* hostAndPort, std::string& host, uint16_t& port) {
     const std::string digits = text.substr(colon + 1);
     if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
         return;
-    const long value = std::atol(digits.c_str());
+    const long long value = *leadingNumber(digits);
     if (value >= 1 && value <= 65535) port = static_cast<uint16_t>(value);
 }
 

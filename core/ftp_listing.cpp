@@ -6,11 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 #include <unordered_map>
 
 #include "core/run_state.h"
-#include "core/text_utils.h"
 #include "platform/ascii_text.h"
 #include "platform/time_convert.h"
 

@@ -3,10 +3,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string_view>
 
@@ -144,13 +142,11 @@ std::optional<std::string> IniFile::text(const std::string& section, const std::
 std::optional<int> IniFile::integer(const std::string& section, const std::string& key) const {
     const std::optional<std::string> value = text(section, key);
     if (!value) return std::nullopt;
-    const std::string t(trimmed(*value));
-    if (t.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const long n = std::strtol(t.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || n < INT_MIN || n > INT_MAX) return std::nullopt;
-    return static_cast<int>(n);
+    std::string_view t = trimmed(*value);
+    t = t.substr(0, t.find('\0'));  // a NUL ends the number, as it always has
+    const LeadingNumber n = readLeadingNumber(t);
+    if (!n.found || n.end != t.size() || n.value < INT_MIN || n.value > INT_MAX) return std::nullopt;
+    return static_cast<int>(n.value);
 }
 
 void IniFile::setText(const std::string& section, const std::string& key, const std::string& value) {

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +24,3 @@ bool isUtf8(std::string_view text);
 
 // Every line feed and carriage return becomes a blank: the text stays on one line.
 std::string oneLine(std::string text);
-
-// The number text starts with, read as the runtime's text-to-number conversion
-// reads it: blanks, a sign, decimal digits (held at the limits of long long).
-// None when no digit comes ("min 5", "-", "").
-std::optional<long long> leadingNumber(std::string_view text);

@@ -16,11 +16,11 @@
 #include <limits>
 
 #include "core/program_settings.h"
-#include "core/text_utils.h"
 #include "core/vigil.h"
 #include "core/vigil_list.h"
 #include "dialogs/dialog_help.h"
 #include "net/protocol_text.h"
+#include "platform/ascii_text.h"
 #include "platform/qt/display_text.h"
 #include "platform/qt/plain_message_box.h"
 

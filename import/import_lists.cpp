@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "core/text_utils.h"
 #include "core/vigil_store.h"
 #include "import/import_record.h"
+#include "platform/ascii_text.h"
 #include "platform/files.h"
 
 namespace {
@@ -52,7 +52,7 @@ public:
     bool nextCount(long& count) {
         std::string line;
         if (!next(line)) return false;
-        count = std::strtol(line.c_str(), nullptr, 10);
+        count = leadingNumber(line).value_or(0);
         return true;
     }
 
