@@ -43,15 +43,14 @@ std::string readForm(const std::string& stored) {
 
 std::string IniFile::resolveName(const std::string& path) {
     if (::access(path.c_str(), F_OK) == 0) return path;
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    DIR* d = ::opendir(dir.c_str());
+    const std::string dir = folderOf(path);
+    const std::string base = path.substr(dir.size());
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return path;
     std::string found = path;
     while (const dirent* e = ::readdir(d)) {
         if (equalsNoCase(e->d_name, base)) {
-            found = slash == std::string::npos ? std::string(e->d_name) : dir + e->d_name;
+            found = dir + e->d_name;
             break;
         }
     }

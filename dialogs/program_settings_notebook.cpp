@@ -467,8 +467,7 @@ void ProgramSettingsNotebook::browseClient(ClientPage page) {
     clientEntry_[page]->setText(fromStd(path));
     clientEntry_[page]->setModified(true);
 
-    const size_t slash = path.find_last_of("/\\");
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string base = path.substr(folderOf(localPath(path)).size());
     for (const ProgramSettings::ClientParam& known : ProgramSettings::clientParams()) {
         if (known.first.empty() || !equalsNoCase(known.first, base)) continue;
         paramsEntry_[page]->setText(fromStd(known.second));

@@ -52,13 +52,12 @@ bool createDirectory(const std::string& path) {
     return errno == EEXIST && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-namespace {
-
-// The folder part of a path with its final '/'; empty for a bare name.
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+
+namespace {
 
 // An exclusive flock on fd, kept open with the lock for the rest of the process.
 ProcessLock holdLock(int fd) {

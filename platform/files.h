@@ -13,6 +13,9 @@
 // inherit it.
 
 std::string localPath(std::string_view path);
+// The folder part of a path with its final '/'; empty for a bare name. The name
+// in the folder is what follows it.
+std::string folderOf(const std::string& path);
 
 // fopen with the mapped name; mode as for fopen.
 FILE* openFile(const std::string& path, const char* mode);

@@ -28,6 +28,9 @@ TEST_F(FileHelpers, BackslashPathsOpenCreateAndRemove) {
     EXPECT_TRUE(removeFile(dir + "\\cache\\00000001.mon"));
     EXPECT_FALSE(fileExists(dir + "\\cache\\00000001.mon"));
     EXPECT_FALSE(createDirectory(dir + "/missing/deeper"));
+    EXPECT_EQ(folderOf(localPath("data\\cache\\00000001.mon")), "data/cache/");
+    EXPECT_EQ(folderOf("/VGW.INI"), "/");
+    EXPECT_EQ(folderOf("VGW.INI"), "");
 }
 
 TEST_F(FileHelpers, LineReaderTakesLongCrLfLinesWhole) {
