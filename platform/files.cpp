@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <random>
 
 std::string localPath(std::string_view path) {
@@ -97,17 +96,20 @@ void dropLineEnd(std::string& line) {
 }
 }  // namespace
 
-bool readLine(FILE* file, std::string& line) {
+bool readLine(FILE* file, std::string& line, size_t maxKept) {
     line.clear();
     if (!file) return false;
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    const ssize_t n = ::getline(&buffer, &capacity, file);
-    if (n > 0) line.assign(buffer, static_cast<size_t>(n));
-    std::free(buffer);
-    if (n <= 0) return false;
-    dropLineEnd(line);
-    return true;
+    bool read = false, cut = false;
+    for (int c; (c = getc_unlocked(file)) != EOF;) {
+        read = true;
+        if (c == '\n') break;
+        if (line.size() < maxKept)
+            line += static_cast<char>(c);
+        else
+            cut = true;
+    }
+    if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
+    return read;
 }
 
 bool readLine(std::istream& in, std::string& line) {

@@ -49,6 +49,15 @@ TEST_F(FileHelpers, LineReaderTakesLongCrLfLinesWhole) {
     std::fclose(f);
     EXPECT_EQ(got, expected);
 
+    // Bounded: a long line keeps its first bytes and costs no more; the lines after
+    // it come as they are.
+    f = openFile(path, "r");
+    ASSERT_NE(f, nullptr);
+    got.clear();
+    for (std::string line; readLine(f, line, 100);) got.push_back(line);
+    std::fclose(f);
+    EXPECT_EQ(got, (std::vector<std::string>{"2", longLine.substr(0, 100), "", "last"}));
+
     std::ifstream in(path, std::ios::binary);
     got.clear();
     for (std::string line; readLine(in, line);) got.push_back(line);
