@@ -17,8 +17,9 @@ namespace {
 // The reply file: created by the first bytes, kept open for the whole reply.
 class ReplyFile {
 public:
-    // Stored names use a backslash as separator: cache\00000001.mon.
-    explicit ReplyFile(const char* name) : name_(localPath(name ? name : "")) {}
+    // Stored names use a backslash as separator (cache\00000001.mon): the file
+    // helpers take them as they are.
+    explicit ReplyFile(const char* name) : name_(name ? name : "") {}
     ~ReplyFile() { discard(); }
 
     bool write(const char* data, size_t n) {
@@ -47,7 +48,7 @@ public:
             std::fclose(file_);
             file_ = nullptr;
         }
-        if (opened_) std::remove(name_.c_str());
+        if (opened_) removeFile(name_);
         opened_ = false;
     }
 
