@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "net/ftp_client.h"
 #include "net/http_reply_stream.h"
 #include "platform/files.h"
 
@@ -191,13 +190,4 @@ int32_t pooledTcpRequest(TcpPool& pool, const char* host, uint16_t port, const c
     const int32_t result = fresh->request(text, fileName, timeOutMs, end);
     pool.add(std::move(fresh));
     return result;
-}
-
-bool resolvePooledHostAgain(const std::string& host, uint16_t port) {
-    in_addr ip{};
-    if (host.empty() || !resolveIpv4(host, &ip)) return false;
-    gopherPool().readdress(host, port, ip);
-    webPool().readdress(host, port, ip);
-    ftpPool().readdress(host, port, ip);
-    return true;
 }
