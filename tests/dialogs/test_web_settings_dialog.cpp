@@ -277,6 +277,7 @@ TEST_F(WebDialogTest, EditKeepsTheBytesOfTextThatIsNotUtf8) {
     EXPECT_STREQ(record.path.text(), "/men\xfc");
     // Typed text is written in the file's own 8-bit encoding.
     WebSettingsDialog changed(SettingsTitle::Web, web.get(), &record, nullptr);
+    changed.setEightBitText(vigilList().eightBitText());  // as the window hands it over
     type(changed, "description", "Cr\xc3\xa8me");
     click(changed, "ok");
     EXPECT_EQ(record.description, "Cr\xe8me");
