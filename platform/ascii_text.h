@@ -50,6 +50,11 @@ inline bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// Whether text ends with suffix, ignoring ASCII case.
+inline bool endsWithNoCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && startsWithNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
 // Whether a and b are the same text, ignoring ASCII case.
 inline bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && startsWithNoCase(a, b);

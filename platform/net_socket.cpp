@@ -48,10 +48,6 @@ int msLeft(SteadyTime deadline) {
 
 namespace {
 
-bool endsWithNoCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && equalsNoCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
 // poll on one descriptor, retried after signals with the time that is left.
 int pollOne(int fd, short events, int timeoutMs, short* revents) {
     const SteadyTime until = deadlineIn(timeoutMs < 0 ? 0 : timeoutMs);
@@ -62,6 +58,15 @@ int pollOne(int fd, short events, int timeoutMs, short* revents) {
         if (rc > 0 && revents) *revents = p.revents;
         return rc;
     }
+}
+
+// 1 when the descriptor is readable (or the peer closed), 0 when the wait ran out,
+// -1 when poll failed.
+int waitReadable(int fd, int timeoutMs) {
+    short revents = 0;
+    const int rc = pollOne(fd, POLLIN, timeoutMs, &revents);
+    if (rc < 0) return -1;
+    return rc > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -145,13 +150,6 @@ bool sendAll(const Socket& socket, const void* data, size_t length, int waitMs, 
         return false;
     }
     return true;
-}
-
-int waitReadable(int fd, int timeoutMs) {
-    short revents = 0;
-    const int rc = pollOne(fd, POLLIN, timeoutMs, &revents);
-    if (rc < 0) return -1;
-    return rc > 0 ? 1 : 0;
 }
 
 long receiveWithin(const Socket& socket, void* buffer, size_t length, int timeoutMs, int flags) {

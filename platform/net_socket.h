@@ -61,10 +61,6 @@ inline bool sendAll(const Socket& socket, std::string_view data, int waitMs,
     return sendAll(socket, data.data(), data.size(), waitMs, deadline);
 }
 
-// 1 when the descriptor is readable (or the peer closed), 0 when the wait ran out,
-// -1 when poll failed.
-int waitReadable(int fd, int timeoutMs);
-
 enum ReceiveResult : long { ReceiveClosed = 0, ReceiveFailed = -1, ReceiveTimedOut = -2 };
 // Receives up to length bytes, waiting at most timeoutMs for the first of them.
 // Result: bytes received (> 0), or one of ReceiveResult. flags go to recv (MSG_PEEK).

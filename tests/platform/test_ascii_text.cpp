@@ -17,6 +17,8 @@ TEST(AsciiText, TrimmingAndCaseOfProtocolWords) {
     EXPECT_FALSE(equalsNoCase("\xC4", "\xE4"));
     EXPECT_FALSE(equalsNoCase("a\0b"sv, "a\0c"sv));  // no C-string compare stopping at the NUL
     EXPECT_FALSE(startsWithNoCase("ht", "http"));
+    EXPECT_TRUE(endsWithNoCase("00000005.MON", ".mon"));
+    EXPECT_FALSE(endsWithNoCase("mon", ".mon"));
     EXPECT_EQ(asciiLower('['), '[');
     EXPECT_EQ(hexDigitValue('7') + hexDigitValue('b') + hexDigitValue('F'), 7 + 11 + 15);
     for (char c : {'g', 'G', '/', ':', '@', '`', '\0'}) EXPECT_EQ(hexDigitValue(c), -1) << c;
