@@ -106,19 +106,19 @@ TEST_F(DetailsTest, ThreeListsWithTheirRows) {
     const std::vector<std::string> expected = {
         "Added Files:",
         "------------",
-        "b - " + dateText(v->lists()->addedFileTime(0)),
-        "new one - " + dateText(v->lists()->addedFileTime(1)),
+        "b - " + dateText(v->lists()->added().time(0)),
+        "new one - " + dateText(v->lists()->added().time(1)),
         "------------",
         " ",
         "Removed Files:",
         "------------",
-        "gone - " + dateText(v->lists()->removedFileTime(0)),
-        "old file - " + dateText(v->lists()->removedFileTime(1)),
+        "gone - " + dateText(v->lists()->removed().time(0)),
+        "old file - " + dateText(v->lists()->removed().time(1)),
         "------------",
         " ",
         "Changed Files:",
         "------------",
-        "moved - " + dateText(v->lists()->changedFileTime(0)),
+        "moved - " + dateText(v->lists()->changed().time(0)),
         "------------",
         " ",
     };
@@ -153,7 +153,7 @@ TEST_F(DetailsTest, ManyFilesOpenWithoutAnObjectPerLine) {
     FtpDetailsWindow w(nullptr, v);
     EXPECT_LT(mallinfo2().uordblks + mallinfo2().hblkhd - before, 50000u * 16);
     ASSERT_EQ(count(w), 50000 + 4 + 3 + 3);
-    EXPECT_EQ(at(w, 2 + 12345).data().toString().toStdString(), "f12345 - " + dateText(v->lists()->addedFileTime(0)));
+    EXPECT_EQ(at(w, 2 + 12345).data().toString().toStdString(), "f12345 - " + dateText(v->lists()->added().time(0)));
 }
 
 TEST_F(DetailsTest, AVigilThatIsGoneGivesAnEmptyUntitledList) {
@@ -225,7 +225,7 @@ TEST_F(DetailsTest, SaveWritesTheLinesAsShown) {
     w.chooseSaveFile = [] { return QStringLiteral("details.txt"); };
     EXPECT_TRUE(w.command(FtpDetailsWindow::SaveThisList));
     EXPECT_EQ(ScratchDir::read("details.txt"), "Added Files:\n------------\nfile one - " +
-                                                   dateText(v->lists()->addedFileTime(0)) +
+                                                   dateText(v->lists()->added().time(0)) +
                                                    "\n------------\n \nNo files removed.\n------------\n \n"
                                                    "No files changed.\n------------\n \n");
 
