@@ -112,6 +112,8 @@ public:
     void runCommand(int id);
 
     MainCommandHandler& commandHandler() { return *commandHandler_; }
+    // Tests only: the pop-up menu's builder, which a right click reaches only
+    // through the window system.
     VigilMenuHandler& menuHandler() { return *menuHandler_; }
 
     // --- Help
@@ -124,6 +126,7 @@ public:
     // The 20-second timer whose ticks arrive as MainWindowEvent::TimerTick.
     void startCheckTimer();
     void stopCheckTimer();
+    // Tests only: whether the ticks come, which nothing on screen shows.
     bool checkTimerRunning() const { return checkTimer_.isActive(); }
 
     // Closes without storing the layout (Exit, the end of a batch run).
