@@ -71,23 +71,28 @@ struct LeadingNumber {
     size_t end = 0;
 };
 inline LeadingNumber readLeadingNumber(std::string_view text, bool (*blank)(char) = isAsciiSpace) {
-    LeadingNumber n;
     size_t i = 0;
     while (i < text.size() && blank(text[i])) ++i;
     const bool negative = i < text.size() && text[i] == '-';
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const size_t first = i;
     unsigned long long size = 0;
+    bool overflow = false;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        n.found = true;
         const unsigned digit = static_cast<unsigned>(text[i] - '0');
-        if (size > (static_cast<unsigned long long>(LLONG_MAX) - digit) / 10)
-            n.overflow = true;
-        else if (!n.overflow)
+        if (i - first < 18) {  // eighteen digits never pass LLONG_MAX
             size = size * 10 + digit;
+        } else if (!overflow) {
+            overflow = size > (static_cast<unsigned long long>(LLONG_MAX) - digit) / 10;
+            if (!overflow) size = size * 10 + digit;
+        }
     }
-    if (!n.found) return LeadingNumber{};
+    if (i == first) return LeadingNumber{};
+    LeadingNumber n;
+    n.found = true;
+    n.overflow = overflow;
     n.end = i;
-    if (n.overflow) n.value = negative ? LLONG_MIN : LLONG_MAX;
+    if (overflow) n.value = negative ? LLONG_MIN : LLONG_MAX;
     else n.value = negative ? -static_cast<long long>(size) : static_cast<long long>(size);
     return n;
 }
