@@ -84,4 +84,3 @@ bool SimpleString::operator==(const SimpleString& other) const {
     if (length_ != other.length_) return false;
     return length_ == 0 || std::memcmp(buffer_, other.buffer_, static_cast<size_t>(length_)) == 0;
 }
-
