@@ -110,10 +110,6 @@ bool tick() {
     return true;
 }
 
-}  // namespace CheckScheduler
-
-namespace VigilTasks {
-
 void checkAll() {
     const bool batch = runState().batchMode;
     const Dispatcher::Turn turn(dispatcher(), false);
@@ -147,4 +143,4 @@ void checkOne(int identifier) {
     }
 }
 
-}  // namespace VigilTasks
+}  // namespace CheckScheduler

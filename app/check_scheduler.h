@@ -50,10 +50,6 @@ bool isDue(const Vigil& vigil, time_t now, bool checkChanged);
 // was dispatching, so this tick did nothing.
 bool tick();
 
-}  // namespace CheckScheduler
-
-namespace VigilTasks {
-
 // Check All, the start-up check and the batch run: every idle Vigil that is
 // watched and not stopped, whatever its status (an unresolved host name is looked
 // up again). In batch mode the checks run here, one after another; then come the
@@ -69,13 +65,14 @@ bool batchReportsDone();
 // its state. Nothing when there is none.
 void checkOne(int identifier);
 
-}  // namespace VigilTasks
+}  // namespace CheckScheduler
 
 // Starts the Vigil's check on a detached thread that holds the Vigil until the
 // check ends. False when no thread could be started (the caller still holds the
 // slot it took for it).
 bool startCheckThread(const std::shared_ptr<Vigil>& vigil);
 
-// For tests: how check threads are started (null: startDetachedThread).
+// How check threads are started (null: startDetachedThread). Tests only: the one
+// way to hold checks in place or to have a thread fail to start.
 using CheckThreadStarter = bool (*)(std::function<void()> run);
 void setCheckThreadStarter(CheckThreadStarter starter);

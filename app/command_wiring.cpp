@@ -47,6 +47,7 @@ struct Kind {
 template <class Dialog, class Record, class Target>
 int runDialog(const Kind<Dialog, Record>& kind, Target target, Record& record, QWidget* owner) {
     Dialog dialog(kind.titleId, target, &record, owner);
+    dialog.setEightBitText(vigilList().eightBitText());
     return showAtStoredPlace(dialog, kind.place, [&dialog] { return dialog.showModally(); });
 }
 

@@ -295,7 +295,7 @@ bool MainCommandHandler::command(int id) {
 void MainCommandHandler::checkSelected() {
     for (const std::shared_ptr<Vigil>& vigil : selectedVigils(window_)) {
         const int vigilId = vigil->id();
-        startTask([vigilId] { VigilTasks::checkOne(vigilId); });
+        startTask([vigilId] { CheckScheduler::checkOne(vigilId); });
     }
 }
 

@@ -182,7 +182,7 @@ bool saveLoadedVigils(MainWindow& window) {
     if (!listLoaded.load()) return true;
     // Until its reports are out, a batch run leaves vigil.dat and the copies it
     // names as they were: the next run then finds and reports the same changes.
-    if (runState().batchMode && !VigilTasks::batchReportsDone()) return true;
+    if (runState().batchMode && !CheckScheduler::batchReportsDone()) return true;
     const VigilStore::SaveResult saved = windowServices().saveVigils(window.dataFileName());
     window.noteSave(saved);
     return saved.status == 0;
@@ -221,7 +221,7 @@ bool finishRun(MainWindow& window, std::chrono::milliseconds waitLimit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         done = workersDone();
     }
-    if (!done && hurriedBySignal() && runState().batchMode && !VigilTasks::batchReportsDone())
+    if (!done && hurriedBySignal() && runState().batchMode && !CheckScheduler::batchReportsDone())
         reportRunFailure("ended at once by a second signal; vigil.dat is left as it was for the next run.");
     saveLoadedVigils(window);
     return done;

@@ -236,8 +236,7 @@ void MainWindow::buildToolBar() {
     toolBar_->setObjectName(QStringLiteral("toolBar"));
     toolBar_->setMovable(false);
     for (const Button& b : kButtons) {
-        if (b.startsGroup && !toolBarLayout_.empty()) toolBar_->addSeparator();
-        if (b.startsGroup) toolBarLayout_.push_back(0);
+        if (b.startsGroup && &b != kButtons) toolBar_->addSeparator();
         QAction* action = toolBar_->addAction(vigilIcon(b.bitmap), QString::fromLatin1(b.text));
         action->setToolTip(QString::fromLatin1(b.flyOver));
         action->setData(b.id);
@@ -245,7 +244,6 @@ void MainWindow::buildToolBar() {
         const int id = b.id;
         connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
         buttons_[b.id] = action;
-        toolBarLayout_.push_back(b.id);
     }
 }
 
@@ -288,10 +286,6 @@ void MainWindow::applyDisplaySettings() {
 
 void MainWindow::setStatusText(const QString& text) {
     statusLine_->setText(text);
-}
-
-QString MainWindow::statusLineText() const {
-    return statusLine_->text();
 }
 
 // --- The list
@@ -479,10 +473,6 @@ QAction* MainWindow::menuItem(int id) const {
 QAction* MainWindow::toolBarButton(int id) const {
     const auto found = buttons_.find(id);
     return found == buttons_.end() ? nullptr : found->second;
-}
-
-std::vector<int> MainWindow::toolBarLayout() const {
-    return toolBarLayout_;
 }
 
 void MainWindow::enableMenuItem(int id) {

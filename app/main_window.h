@@ -36,7 +36,6 @@ public:
     ~MainWindow() override;
 
     void setStatusText(const QString& text);
-    QString statusLineText() const;
 
     void setDataFileName(const std::string& name) { dataFileName_ = name; }
     const std::string& dataFileName() const { return dataFileName_; }
@@ -100,8 +99,6 @@ public:
     QAction* menuItem(int id) const;
     QToolBar* toolBar() const { return toolBar_; }
     QAction* toolBarButton(int id) const;
-    // The ids of the tool-bar buttons in their order; 0 marks a group's start.
-    std::vector<int> toolBarLayout() const;
 
     void enableMenuItem(int id);
     // The list is shown: the five menus and the tool-bar buttons come alive.
@@ -115,6 +112,8 @@ public:
     void runCommand(int id);
 
     MainCommandHandler& commandHandler() { return *commandHandler_; }
+    // Tests only: the pop-up menu's builder, which a right click reaches only
+    // through the window system.
     VigilMenuHandler& menuHandler() { return *menuHandler_; }
 
     // --- Help
@@ -127,6 +126,7 @@ public:
     // The 20-second timer whose ticks arrive as MainWindowEvent::TimerTick.
     void startCheckTimer();
     void stopCheckTimer();
+    // Tests only: whether the ticks come, which nothing on screen shows.
     bool checkTimerRunning() const { return checkTimer_.isActive(); }
 
     // Closes without storing the layout (Exit, the end of a batch run).
@@ -160,7 +160,6 @@ private:
     std::map<int, QAction*> menuItems_;    // menu bar entries by id
     std::map<int, int> menuOfItem_;        // item id to its menu-bar menu's id
     std::map<int, QAction*> buttons_;      // tool-bar buttons by id
-    std::vector<int> toolBarLayout_;
     bool commandsEnabled_ = false;
     QTimer checkTimer_;
     std::map<int, VigilCnrObject*> rowMap_;  // vigilRowMap: identifier to row

@@ -18,7 +18,7 @@
 #include "core/vigil.h"
 #include "core/vigil_list.h"
 #include "core/web_vigil.h"
-#include "net/tcp_client.h"
+#include "net/pooled_hosts.h"
 #include "platform/message_box.h"
 #include "platform/qt/window_event.h"
 

@@ -10,7 +10,7 @@ WindowServices makeServices() {
     WindowServices s;
     s.loadVigils = [](const std::string& fileName) { return VigilStore::load(fileName, vigilList()); };
     s.saveVigils = [](const std::string& fileName) { return VigilStore::save(fileName, vigilList()); };
-    s.checkAll = VigilTasks::checkAll;
+    s.checkAll = CheckScheduler::checkAll;
     s.schedulerPass = [] { CheckScheduler::tick(); };
     return s;
 }

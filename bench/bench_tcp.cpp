@@ -13,6 +13,7 @@
 
 #include "net/tcp_client.h"
 #include "platform/net_socket.h"
+#include "support/loopback_socket.h"
 
 namespace {
 

@@ -186,8 +186,7 @@ NameParts partsOf(std::string_view name) {
 // Digits and ".mon": the number, when it fits the counter.
 std::optional<int32_t> numberOfFile(std::string_view file) {
     static constexpr std::string_view suffix = ".mon";
-    if (file.size() <= suffix.size() || !equalsNoCase(file.substr(file.size() - suffix.size()), suffix))
-        return std::nullopt;
+    if (file.size() <= suffix.size() || !endsWithNoCase(file, suffix)) return std::nullopt;
     int64_t number = 0;
     for (char c : file.substr(0, file.size() - suffix.size())) {
         if (c < '0' || c > '9') return std::nullopt;

@@ -15,7 +15,8 @@ public:
     void giveBack();
     // The slots in use now.
     int inUse();
-    // The checks waiting for a slot now.
+    // The checks waiting for a slot now. Tests only: the one sign that a check
+    // waits in take(), which they need before they free a slot.
     int waiting();
 
 private:

@@ -1,8 +1,5 @@
 #include "core/command_line.h"
 
-#include <strings.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "core/program_settings.h"
@@ -17,7 +14,7 @@ int yearFromClock(std::time_t now) {
     if (!localTime(now, local)) return 1999;
     const std::vector<std::string> words = splitString(ascTime(local), ' ', true);
     if (words.size() < 5 || words[4].empty()) return 1999;
-    return std::atoi(words[4].c_str());
+    return static_cast<int>(leadingNumber(words[4]).value_or(0));
 }
 
 void setCurrentYear() {
@@ -36,7 +33,7 @@ void takeProxy(const char* hostAndPort, std::string& host, uint16_t& port) {
     const std::string digits = text.substr(colon + 1);
     if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
         return;
-    const long value = std::atol(digits.c_str());
+    const long long value = *leadingNumber(digits);
     if (value >= 1 && value <= 65535) port = static_cast<uint16_t>(value);
 }
 
@@ -54,17 +51,17 @@ void readSwitches(int argc, const char* const argv[]) {
         const char* arg = argv[i];
         if (!arg) continue;
         const bool hasNext = i + 1 < argc && argv[i + 1];
-        if (strcasecmp(arg, "/debug") == 0) {
+        if (equalsNoCase(arg, "/debug")) {
             state.keepOldCacheFiles = true;
-        } else if (strcasecmp(arg, "/text") == 0) {
+        } else if (equalsNoCase(arg, "/text")) {
             if (hasNext) state.textReportName = argv[++i];
-        } else if (strcasecmp(arg, "/html") == 0) {
+        } else if (equalsNoCase(arg, "/html")) {
             if (hasNext) state.htmlReportName = argv[++i];
-        } else if (strcasecmp(arg, "/batch") == 0) {
+        } else if (equalsNoCase(arg, "/batch")) {
             state.batchMode = true;
-        } else if (strcasecmp(arg, "/quiet") == 0) {
+        } else if (equalsNoCase(arg, "/quiet")) {
             state.quietMode = true;
-        } else if (strcasecmp(arg, "/wav") == 0) {
+        } else if (equalsNoCase(arg, "/wav")) {
             // The name is not skipped: it is looked at as a switch of its own too.
             if (hasNext) {
                 state.batchSoundName = argv[i + 1];

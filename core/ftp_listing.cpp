@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 #include <unordered_map>
 
 #include "core/run_state.h"
-#include "core/text_utils.h"
 #include "platform/ascii_text.h"
+#include "platform/files.h"
 #include "platform/time_convert.h"
 
 namespace {
@@ -396,7 +395,7 @@ struct FileCloser {
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
 FileHandle openListing(const char* path) {
-    return FileHandle(path ? std::fopen(path, "rb") : nullptr);
+    return FileHandle(path ? openFile(path, "rb") : nullptr);
 }
 
 // A listing read for comparison: its names packed into one text, and per file

@@ -88,7 +88,7 @@ private:
 };
 
 // The added, removed and changed files found by the last comparison of two
-// listings. An FTP Vigil keeps one and forwards its list readers to it.
+// listings. An FTP Vigil keeps the last one; the FTP details window shows it.
 class FtpListingComparison {
 public:
     // Compares the new listing with the previous one and replaces the three lists
@@ -109,15 +109,6 @@ public:
     int addedCount() const { return added_.count(); }
     int removedCount() const { return removed_.count(); }
     int changedCount() const { return changed_.count(); }
-    // Name of entry i, or null when i is out of range.
-    const char* addedFileName(int i) const { return added_.name(i); }
-    const char* removedFileName(int i) const { return removed_.name(i); }
-    const char* changedFileName(int i) const { return changed_.name(i); }
-    // Time of entry i, or 0 when i is out of range.
-    time_t addedFileTime(int i) const { return added_.time(i); }
-    time_t removedFileTime(int i) const { return removed_.time(i); }
-    time_t changedFileTime(int i) const { return changed_.time(i); }
-
     const FtpFileList& added() const { return added_; }
     const FtpFileList& removed() const { return removed_; }
     const FtpFileList& changed() const { return changed_; }

@@ -1,7 +1,5 @@
 #include "core/ftp_vigil.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <ctime>
 
@@ -9,6 +7,7 @@
 #include "core/record_writer.h"
 #include "net/ftp_client.h"
 #include "net/protocol_text.h"
+#include "platform/ascii_text.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 
@@ -33,11 +32,6 @@ int statusOfResult(int32_t result) {
 
 bool fetchFailed(int status) { return status != VigilStatus::NoChange; }
 
-std::optional<std::string> nameOrNone(const char* name) {
-    if (!name) return std::nullopt;
-    return std::string(name);
-}
-
 }  // namespace
 
 FtpVigil::FtpVigil(const VigilParams& params, const std::string& user, const std::string& password,
@@ -58,7 +52,7 @@ std::string FtpVigil::url() const {
     const std::string host = this->host();
     std::lock_guard<std::mutex> g(fieldLock());
     std::string url = "ftp://";
-    if (strcasecmp(user_.c_str(), "ftp") != 0 && strcasecmp(user_.c_str(), "anonymous") != 0)
+    if (!equalsNoCase(user_.c_str(), "ftp") && !equalsNoCase(user_.c_str(), "anonymous"))
         url += user_ + ":" + password_ + "@";
     url += host;
     if (port() != 21) url += ":" + std::to_string(port());
@@ -272,28 +266,4 @@ int FtpVigil::removedCount() const {
 
 int FtpVigil::changedCount() const {
     return lists()->changedCount();
-}
-
-std::optional<std::string> FtpVigil::addedFileName(int i) const {
-    return nameOrNone(lists()->addedFileName(i));
-}
-
-std::optional<std::string> FtpVigil::removedFileName(int i) const {
-    return nameOrNone(lists()->removedFileName(i));
-}
-
-std::optional<std::string> FtpVigil::changedFileName(int i) const {
-    return nameOrNone(lists()->changedFileName(i));
-}
-
-time_t FtpVigil::addedFileTime(int i) const {
-    return lists()->addedFileTime(i);
-}
-
-time_t FtpVigil::removedFileTime(int i) const {
-    return lists()->removedFileTime(i);
-}
-
-time_t FtpVigil::changedFileTime(int i) const {
-    return lists()->changedFileTime(i);
 }

@@ -42,12 +42,6 @@ public:
     int addedCount() const;
     int removedCount() const;
     int changedCount() const;
-    std::optional<std::string> addedFileName(int i) const;
-    std::optional<std::string> removedFileName(int i) const;
-    std::optional<std::string> changedFileName(int i) const;
-    time_t addedFileTime(int i) const;
-    time_t removedFileTime(int i) const;
-    time_t changedFileTime(int i) const;
     // The last successful comparison as it stands; a later check replaces the
     // Vigil's, never this one.
     std::shared_ptr<const FtpListingComparison> lists() const;

@@ -46,17 +46,6 @@ bool sameText(std::string_view a, std::string_view b) {
     }
 }
 
-int compareFiles(const char* previousPath, const char* newPath, int options,
-                 const std::vector<std::string_view>& ignore, CopyReadFailure* failure) {
-    FileBytes previous, next;
-    for (auto [copy, path] : {std::pair{&previous, previousPath}, std::pair{&next, newPath}}) {
-        if (copy->open(path)) continue;
-        if (failure) *failure = {path ? path : "", errno};
-        return ContentUnreadable;
-    }
-    return compareReplies(previous.view(), next.view(), options, ignore);
-}
-
 }  // namespace
 
 HtmlTokenCursor::HtmlTokenCursor(std::string_view text, bool wordMode)
@@ -129,12 +118,6 @@ bool HtmlTokenCursor::next(std::string_view& token) {
     }
 }
 
-void tokenizeHtmlText(std::string_view text, bool wordMode, std::vector<std::string_view>& tokens) {
-    HtmlTokenCursor cursor(text, wordMode);
-    std::string_view token;
-    while (cursor.next(token)) tokens.push_back(token);
-}
-
 int compareReplies(std::string_view previousReply, std::string_view newReply, int options,
                    const std::vector<std::string_view>& ignoreTokens) {
     const bool ignoreTags = (options & kIgnoreTags) != 0;
@@ -192,14 +175,12 @@ int compareReplies(std::string_view previousReply, std::string_view newReply, in
 
 int compareContentFiles(const char* previousPath, const char* newPath, int options,
                         const std::vector<std::string>& ignoreTokens, CopyReadFailure* failure) {
-    std::vector<std::string_view> ignore(ignoreTokens.begin(), ignoreTokens.end());
-    return compareFiles(previousPath, newPath, options, ignore, failure);
-}
-
-int compareContentFiles(const char* previousPath, const char* newPath, int options,
-                        const char* const* ignoreTokens, int count) {
-    std::vector<std::string_view> ignore;
-    for (int k = 0; ignoreTokens && k < count; ++k)
-        if (ignoreTokens[k]) ignore.emplace_back(ignoreTokens[k]);
-    return compareFiles(previousPath, newPath, options, ignore, nullptr);
+    FileBytes previous, next;
+    for (auto [copy, path] : {std::pair{&previous, previousPath}, std::pair{&next, newPath}}) {
+        if (copy->open(path)) continue;
+        if (failure) *failure = {path ? path : "", errno};
+        return ContentUnreadable;
+    }
+    const std::vector<std::string_view> ignore(ignoreTokens.begin(), ignoreTokens.end());
+    return compareReplies(previous.view(), next.view(), options, ignore);
 }

@@ -31,9 +31,6 @@ private:
     size_t tagStart_ = 0, tagEnd_ = 0;     // the tag or comment after it
 };
 
-// Appends the tokens of text; the views point into text.
-void tokenizeHtmlText(std::string_view text, bool wordMode, std::vector<std::string_view>& tokens);
-
 // Results of the comparison.
 enum ContentCompare {
     ContentUnchanged = 0,
@@ -56,6 +53,3 @@ int compareReplies(std::string_view previousReply, std::string_view newReply, in
 // when either cannot be read.
 int compareContentFiles(const char* previousPath, const char* newPath, int options,
                         const std::vector<std::string>& ignoreTokens, CopyReadFailure* failure = nullptr);
-// The same with the ignore tokens as an array of count texts; null entries are skipped.
-int compareContentFiles(const char* previousPath, const char* newPath, int options,
-                        const char* const* ignoreTokens, int count);

@@ -1,6 +1,5 @@
 #include "core/http_date.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,6 +18,12 @@ int monthFromName(const char* text) {
 }
 
 namespace {
+
+// A number in a date as atoi reads it: 0 when there is none; one past an int
+// wraps as atoi's does.
+int numberOf(std::string_view text) {
+    return static_cast<int>(leadingNumber(text).value_or(0));
+}
 
 // Years in headers come as 1994, 94 or 05; tm_year counts from 1900.
 // Two-digit years below 70 belong to this century.
@@ -48,7 +53,7 @@ int parseHttpDate(const char* text, struct tm* record) {
             const std::vector<std::string> parts = splitString(field, ':', false);
             int* const slots[3] = {&record->tm_hour, &record->tm_min, &record->tm_sec};
             for (size_t k = 0; k < parts.size() && k < 3; ++k)
-                if (!parts[k].empty()) *slots[k] = std::atoi(parts[k].c_str());
+                if (!parts[k].empty()) *slots[k] = numberOf(parts[k]);
             continue;
         }
 
@@ -57,15 +62,15 @@ int parseHttpDate(const char* text, struct tm* record) {
             record->tm_mon = 1;
             record->tm_year = 99;
             const std::vector<std::string> parts = splitString(field, '-', false);
-            if (!parts.empty() && !parts[0].empty()) record->tm_mday = std::atoi(parts[0].c_str());
+            if (!parts.empty() && !parts[0].empty()) record->tm_mday = numberOf(parts[0]);
             if (parts.size() > 1 && !parts[1].empty()) record->tm_mon = monthFromName(parts[1].c_str());
             if (parts.size() > 2 && !parts[2].empty())
-                record->tm_year = yearSince1900(std::atoi(parts[2].c_str()));
+                record->tm_year = yearSince1900(numberOf(parts[2]));
             monthFound = true;
             continue;
         }
 
-        const int value = std::atoi(field.c_str());
+        const int value = numberOf(field);
         if (value != 0) {
             if (i == 1 || i == 2) {
                 record->tm_mday = value;

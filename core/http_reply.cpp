@@ -30,8 +30,6 @@ void removeFragment(std::string& head) {
     head.erase(hash, (stop == std::string::npos ? head.size() : stop) - hash);
 }
 
-bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
 // Bytes that may stand in a request target as they are: unreserved, sub-delims,
 // ':' '@' '/' '?', and '#' (the fragment is dropped when the request is built).
 bool standsInTarget(char c) {
@@ -55,7 +53,7 @@ std::string encodeTargetPath(std::string_view path) {
     for (size_t i = 0; i < path.size(); ++i) {
         const char c = path[i];
         const bool escape =
-            c == '%' && i + 2 < path.size() && isHexDigit(path[i + 1]) && isHexDigit(path[i + 2]);
+            c == '%' && i + 2 < path.size() && hexDigitValue(path[i + 1]) >= 0 && hexDigitValue(path[i + 2]) >= 0;
         if (escape || standsInTarget(c))
             out += c;
         else

@@ -3,10 +3,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string_view>
 
@@ -45,15 +43,14 @@ std::string readForm(const std::string& stored) {
 
 std::string IniFile::resolveName(const std::string& path) {
     if (::access(path.c_str(), F_OK) == 0) return path;
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    DIR* d = ::opendir(dir.c_str());
+    const std::string dir = folderOf(path);
+    const std::string base = path.substr(dir.size());
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return path;
     std::string found = path;
     while (const dirent* e = ::readdir(d)) {
         if (equalsNoCase(e->d_name, base)) {
-            found = slash == std::string::npos ? std::string(e->d_name) : dir + e->d_name;
+            found = dir + e->d_name;
             break;
         }
     }
@@ -144,13 +141,11 @@ std::optional<std::string> IniFile::text(const std::string& section, const std::
 std::optional<int> IniFile::integer(const std::string& section, const std::string& key) const {
     const std::optional<std::string> value = text(section, key);
     if (!value) return std::nullopt;
-    const std::string t(trimmed(*value));
-    if (t.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const long n = std::strtol(t.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || n < INT_MIN || n > INT_MAX) return std::nullopt;
-    return static_cast<int>(n);
+    std::string_view t = trimmed(*value);
+    t = t.substr(0, t.find('\0'));  // a NUL ends the number, as it always has
+    const LeadingNumber n = readLeadingNumber(t);
+    if (!n.found || n.end != t.size() || n.value < INT_MIN || n.value > INT_MAX) return std::nullopt;
+    return static_cast<int>(n.value);
 }
 
 void IniFile::setText(const std::string& section, const std::string& key, const std::string& value) {

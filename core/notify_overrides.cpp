@@ -52,9 +52,4 @@ void update(const std::function<void(GlobalOverrides&)>& change) {
     change(stored());
 }
 
-void reset() {
-    std::lock_guard<std::mutex> g(overridesMutex);
-    stored() = GlobalOverrides{};
-}
-
 }  // namespace NotifyOverrides

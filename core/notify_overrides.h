@@ -29,5 +29,4 @@ void setOverridePosition(int position, bool& forAll, bool& forNone);
 namespace NotifyOverrides {
 GlobalOverrides current();
 void update(const std::function<void(GlobalOverrides&)>& change);
-void reset();
 }  // namespace NotifyOverrides

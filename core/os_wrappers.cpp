@@ -6,19 +6,9 @@
 #include "platform/tone.h"
 #include "platform/trace.h"
 
-namespace {
-void blankIfSeparator(char& c) {
-    if (c == '|' || c == '\n' || c == '\r') c = ' ';
-}
-}  // namespace
-
-void blankSeparators(char* text) {
-    if (!text) return;
-    for (; *text; ++text) blankIfSeparator(*text);
-}
-
 void blankSeparators(std::string& text) {
-    for (char& c : text) blankIfSeparator(c);
+    for (char& c : text)
+        if (c == '|' || c == '\n' || c == '\r') c = ' ';
 }
 
 bool runProgram(const char* commandLine) {

@@ -2,7 +2,6 @@
 #include <string>
 
 // Every '|', line feed and carriage return becomes a blank, in place.
-void blankSeparators(char* text);
 void blankSeparators(std::string& text);
 
 // Starts a program from a command line (split the Windows way, no shell).

@@ -35,11 +35,6 @@ void update(const std::function<void(SettingsValues&)>& change) {
     change(current());
 }
 
-void reset() {
-    std::lock_guard<std::mutex> g(settingsMutex);
-    current() = SettingsValues{};
-}
-
 int timeOutMs() {
     std::lock_guard<std::mutex> g(settingsMutex);
     return current().usableTimeOutMs();

@@ -92,8 +92,6 @@ namespace ProgramSettings {
 SettingsValues snapshot();
 // Applies a change under the settings lock.
 void update(const std::function<void(SettingsValues&)>& change);
-// Puts every setting back to its initial value (tests, first run).
-void reset();
 
 // The two settings that worker threads read most, with unusable values mended:
 // "time out" of 0 or less is 30000, "max conn" below 1 is 1.

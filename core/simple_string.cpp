@@ -84,11 +84,3 @@ bool SimpleString::operator==(const SimpleString& other) const {
     if (length_ != other.length_) return false;
     return length_ == 0 || std::memcmp(buffer_, other.buffer_, static_cast<size_t>(length_)) == 0;
 }
-
-int SimpleString::compare(const SimpleString& other) const {
-    return std::strcmp(buffer_, other.buffer_);
-}
-
-char SimpleString::at(int32_t index) const {
-    return (index >= 0 && index < length_) ? buffer_[index] : ' ';
-}

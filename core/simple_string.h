@@ -21,10 +21,7 @@ public:
     bool operator!=(const SimpleString& other) const { return !(*this == other); }
     bool operator!=(const char* text) const { return !(*this == SimpleString(text)); }
     bool operator==(const char* text) const { return *this == SimpleString(text); }
-    int compare(const SimpleString& other) const;
-    bool operator<(const SimpleString& other) const { return compare(other) < 0; }
 
-    char at(int32_t index) const;
     const char* text() const { return buffer_; }
     int32_t length() const { return length_; }
     bool empty() const { return length_ == 0; }

@@ -1,8 +1,6 @@
 #include "core/text_utils.h"
 
-#include <cctype>
-#include <cstring>
-#include <limits>
+#include "platform/ascii_text.h"
 
 std::vector<std::string> splitString(std::string_view text, char sep, bool skipEmpty) {
     std::vector<std::string> fields;
@@ -30,26 +28,10 @@ std::vector<std::string> splitString(std::string_view text, char sep, bool skipE
 }
 
 size_t findNoCase(std::string_view text, std::string_view pattern) {
-    if (pattern.empty()) return 0;
     if (pattern.size() > text.size()) return std::string_view::npos;
-    const size_t last = text.size() - pattern.size();
-    const unsigned char first = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(pattern[0])));
-    for (size_t i = 0; i <= last; ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[i])) != first) continue;
-        size_t j = 1;
-        while (j < pattern.size() &&
-               std::toupper(static_cast<unsigned char>(text[i + j])) ==
-                   std::toupper(static_cast<unsigned char>(pattern[j])))
-            ++j;
-        if (j == pattern.size()) return i;
-    }
+    for (size_t i = 0; i + pattern.size() <= text.size(); ++i)
+        if (startsWithNoCase(text.substr(i), pattern)) return i;
     return std::string_view::npos;
-}
-
-const char* findNoCase(const char* text, const char* pattern) {
-    if (!text || !pattern) return nullptr;
-    const size_t at = findNoCase(std::string_view(text), std::string_view(pattern));
-    return at == std::string_view::npos ? nullptr : text + at;
 }
 
 std::string base64Encode(const void* input, size_t n) {
@@ -97,27 +79,4 @@ std::string oneLine(std::string text) {
     for (char& c : text)
         if (c == '\r' || c == '\n') c = ' ';
     return text;
-}
-
-std::optional<long long> leadingNumber(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-    // Gathered as a negative number, which reaches LLONG_MIN too.
-    constexpr long long lowest = std::numeric_limits<long long>::min();
-    long long value = 0;
-    bool held = false;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        const int digit = text[i] - '0';
-        if (held || value < (lowest + digit) / 10) {
-            held = true;
-            continue;
-        }
-        value = value * 10 - digit;
-    }
-    if (held) return negative ? lowest : std::numeric_limits<long long>::max();
-    if (negative) return value;
-    return value == lowest ? std::numeric_limits<long long>::max() : -value;
 }

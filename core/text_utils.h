@@ -1,6 +1,5 @@
 #pragma once
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,10 +10,8 @@
 // empty first field; the last field is cut at its first line feed.
 std::vector<std::string> splitString(std::string_view text, char sep, bool skipEmpty);
 
-// Where pattern first occurs in text ignoring case, or null. An empty pattern
-// matches at the start.
-const char* findNoCase(const char* text, const char* pattern);
-// Offset of the match, or npos.
+// Where pattern first occurs in text ignoring ASCII case (as startsWithNoCase
+// does), or npos. An empty pattern matches at the start.
 size_t findNoCase(std::string_view text, std::string_view pattern);
 
 // Standard Base64 (RFC 4648) of n bytes, padded.
@@ -27,8 +24,3 @@ bool isUtf8(std::string_view text);
 
 // Every line feed and carriage return becomes a blank: the text stays on one line.
 std::string oneLine(std::string text);
-
-// The number text starts with, read as the runtime's text-to-number conversion
-// reads it: blanks, a sign, decimal digits (held at the limits of long long).
-// None when no digit comes ("min 5", "-", "").
-std::optional<long long> leadingNumber(std::string_view text);

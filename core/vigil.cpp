@@ -4,8 +4,8 @@
 #include <bitset>
 #include <stdexcept>
 
-#include "core/text_utils.h"
 #include "net/protocol_text.h"
+#include "platform/ascii_text.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ std::optional<std::string> Vigil::commandLine() const {
 }
 
 bool Vigil::isPlaceholder(std::string_view word, std::string_view placeholder) {
-    return word.size() == placeholder.size() && findNoCase(word, placeholder) == 0;
+    return equalsNoCase(word, placeholder);
 }
 
 std::optional<std::string> Vigil::placeholderValue(std::string_view word) const {

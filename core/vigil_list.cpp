@@ -9,11 +9,6 @@ VigilList::Vigils VigilList::snapshot() const {
     return vigils_;
 }
 
-size_t VigilList::size() const {
-    OwnedLock hold(lock_);
-    return vigils_.size();
-}
-
 std::shared_ptr<Vigil> VigilList::find(int identifier) const {
     OwnedLock hold(lock_);
     for (const std::shared_ptr<Vigil>& vigil : vigils_)

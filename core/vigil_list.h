@@ -36,7 +36,6 @@ public:
 
     // A copy, for walks that must not hold the lock.
     Vigils snapshot() const;
-    size_t size() const;
     // The first Vigil with this identifier, or null.
     std::shared_ptr<Vigil> find(int identifier) const;
     // The Vigil at a position, or null past the end.

@@ -32,21 +32,12 @@
 namespace {
 
 // A field read like "%ld": leading blanks, a sign, digits. None when the field
-// holds no number, so the caller keeps the field's default.
+// holds no number, or one too large to read (a damaged field must not become a
+// value), so the caller keeps the field's default.
 std::optional<long> numberIn(std::string_view field) {
-    size_t i = 0;
-    while (i < field.size() && isSpaceOrTab(field[i])) ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
-    if (i >= field.size() || field[i] < '0' || field[i] > '9') return std::nullopt;
-    long value = 0;
-    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
-        const int digit = field[i] - '0';
-        // Checked before it can overflow: a damaged field must not wrap into a value.
-        if (value > (LONG_MAX - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
+    const LeadingNumber n = readLeadingNumber(field, isSpaceOrTab);
+    if (!n.found || n.overflow) return std::nullopt;
+    return static_cast<long>(n.value);
 }
 
 // A number within what its field's type holds; anything else keeps the default,
@@ -377,14 +368,9 @@ namespace {
 // The count line holds a number and nothing else but blanks around it: a record
 // glued to it, or a count followed by words, is no count line.
 bool isCountLine(std::string_view line) {
-    while (!line.empty() && isSpaceOrTab(line.back())) line.remove_suffix(1);
-    size_t i = 0;
-    while (i < line.size() && isSpaceOrTab(line[i])) ++i;
-    if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
-    if (i == line.size()) return false;
-    for (; i < line.size(); ++i)
-        if (line[i] < '0' || line[i] > '9') return false;
-    return numberIn(line).has_value();
+    line = trimmedOf(line, isSpaceOrTab);
+    const LeadingNumber n = readLeadingNumber(line, isSpaceOrTab);
+    return n.found && !n.overflow && n.end == line.size();
 }
 
 // Empty, blanks only, or the Ctrl-Z that old DOS editors end a file with: what an

@@ -19,12 +19,12 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
-#include <strings.h>
 
 #include "core/notify_overrides.h"
 #include "core/program_settings.h"
 #include "core/text_utils.h"
 #include "core/vigil.h"
+#include "platform/ascii_text.h"
 #include "platform/files.h"
 
 namespace {
@@ -467,10 +467,9 @@ void ProgramSettingsNotebook::browseClient(ClientPage page) {
     clientEntry_[page]->setText(fromStd(path));
     clientEntry_[page]->setModified(true);
 
-    const size_t slash = path.find_last_of("/\\");
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string base = path.substr(folderOf(localPath(path)).size());
     for (const ProgramSettings::ClientParam& known : ProgramSettings::clientParams()) {
-        if (known.first.empty() || strcasecmp(known.first.c_str(), base.c_str()) != 0) continue;
+        if (known.first.empty() || !equalsNoCase(known.first, base)) continue;
         paramsEntry_[page]->setText(fromStd(known.second));
         paramsEntry_[page]->setModified(true);
         return;

@@ -16,11 +16,10 @@
 #include <limits>
 
 #include "core/program_settings.h"
-#include "core/text_utils.h"
 #include "core/vigil.h"
-#include "core/vigil_list.h"
 #include "dialogs/dialog_help.h"
 #include "net/protocol_text.h"
+#include "platform/ascii_text.h"
 #include "platform/qt/display_text.h"
 #include "platform/qt/plain_message_box.h"
 
@@ -366,7 +365,7 @@ std::string VigilSettingsDialog::programText() const {
 std::string VigilSettingsDialog::entryText(const QLineEdit* entry) const {
     const auto stored = stored_.find(entry);
     if (stored != stored_.end() && entry->text() == stored->second.shown) return stored->second.bytes;
-    return storedText(entry->text(), vigilList().eightBitText());
+    return storedText(entry->text(), eightBitText_);
 }
 
 void VigilSettingsDialog::showStored(QLineEdit* entry, const std::string& bytes) {

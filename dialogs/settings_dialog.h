@@ -93,6 +93,9 @@ class VigilSettingsDialog : public ModalDialog {
 public:
     int target() const { return target_; }
     bool editing() const { return target_ >= 0; }
+    // Whether the list the dialog edits was read from text that is not UTF-8
+    // (VigilList::eightBitText): typed text is then stored in that encoding too.
+    void setEightBitText(bool eightBit) { eightBitText_ = eightBit; }
 
 protected:
     VigilSettingsDialog(const QString& title, int target, int helpPanel, QWidget* owner);
@@ -209,4 +212,5 @@ private:
         QString shown;
     };
     std::map<const QLineEdit*, Stored> stored_;
+    bool eightBitText_ = false;
 };

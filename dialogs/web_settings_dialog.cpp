@@ -5,11 +5,11 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "core/text_utils.h"
 #include "core/url_parse.h"
 #include "core/web_vigil.h"
 #include "dialogs/dialog_help.h"
 #include "net/protocol_text.h"
+#include "platform/ascii_text.h"
 #include "platform/qt/display_text.h"
 
 namespace {
@@ -38,7 +38,7 @@ UrlParts urlParts(const std::string& url) {
 // is only a mistyped Web URL.
 bool namesNoWebScheme(const std::string& url) {
     const std::string text = urlText(url);
-    return namesOtherScheme(text, "http") && findNoCase(text, "http:") != 0;
+    return namesOtherScheme(text, "http") && !startsWithNoCase(text, "http:");
 }
 
 // Whether the URL entry names a Web page: no port out of range (it would become

@@ -1,7 +1,6 @@
 #include "import/import_html.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,9 +52,8 @@ std::optional<std::pair<unsigned long, size_t>> characterReference(std::string_v
     unsigned long c = 0;
     // Eight digits hold every character; more would only overflow.
     while (end < text.size() && end - first < 8) {
-        const auto d = static_cast<unsigned char>(text[end]);
-        if (!(hex ? std::isxdigit(d) : std::isdigit(d))) break;
-        const int digit = std::isdigit(d) ? d - '0' : std::tolower(d) - 'a' + 10;
+        const int digit = hexDigitValue(text[end]);
+        if (digit < 0 || (!hex && digit > 9)) break;
         c = c * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
         ++end;
     }

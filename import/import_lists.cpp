@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +10,13 @@
 #include "core/text_utils.h"
 #include "core/vigil_store.h"
 #include "import/import_record.h"
+#include "platform/ascii_text.h"
 #include "platform/files.h"
 
 namespace {
 
 // A source file read line by line, each without its line end (LF or CR LF). Of
-// a line longer than kImportRecordLimit no more than a byte or two beyond it is
+// a line longer than kImportRecordLimit no more than two bytes beyond it are
 // kept: whatever comes of it is left out, and the rest costs no memory.
 class LineFile {
 public:
@@ -28,20 +28,7 @@ public:
     LineFile& operator=(const LineFile&) = delete;
 
     bool isOpen() const { return file_ != nullptr; }
-    bool next(std::string& line) {
-        line.clear();
-        bool read = false, cut = false;
-        for (int c; (c = getc_unlocked(file_)) != EOF;) {
-            read = true;
-            if (c == '\n') break;
-            if (line.size() <= kImportRecordLimit + 1)  // room for a CR before the LF
-                line += static_cast<char>(c);
-            else
-                cut = true;
-        }
-        if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
-        return read;
-    }
+    bool next(std::string& line) { return readLine(file_, line, kImportRecordLimit + 2); }
     bool skip(int lines = 1) {
         std::string ignored;
         for (int i = 0; i < lines; ++i)
@@ -52,7 +39,7 @@ public:
     bool nextCount(long& count) {
         std::string line;
         if (!next(line)) return false;
-        count = std::strtol(line.c_str(), nullptr, 10);
+        count = leadingNumber(line).value_or(0);
         return true;
     }
 

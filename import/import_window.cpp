@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
+#include <utility>
 
 #include "core/program_settings.h"
 #include "core/vigil.h"
@@ -137,14 +138,7 @@ QPushButton* ImportWindow::addButton(int id, const char* text) {
     // Enter in the path field must not press a button behind the user's back.
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this, id] { handler_.command(id); });
-    buttons_.emplace_back(id, b);
     return b;
-}
-
-QPushButton* ImportWindow::button(int id) const {
-    for (const auto& [buttonId, b] : buttons_)
-        if (buttonId == id) return b;
-    return nullptr;
 }
 
 void ImportWindow::browse() {

@@ -3,8 +3,6 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include <utility>
-#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -89,8 +87,6 @@ public:
     QComboBox* sourceBox() const { return source_; }
     QLineEdit* pathField() const { return path_; }
     QListWidget* entryList() const { return list_; }
-    // The push button with this command id, or null.
-    QPushButton* button(int id) const;
 
 private:
     void build();
@@ -102,7 +98,6 @@ private:
     QComboBox* source_ = nullptr;
     QLineEdit* path_ = nullptr;
     QListWidget* list_ = nullptr;
-    std::vector<std::pair<int, QPushButton*>> buttons_;
 };
 
 // Opens the import window over owner at its stored position and size, runs it

@@ -74,7 +74,8 @@ BodyEnd bodyEnd(const ReplyHead& head) {
     end.kind = BodyEnd::AfterLength;
     const size_t first = std::min(length->find_first_not_of('0'), length->size() - 1);
     const std::string_view digits = std::string_view(*length).substr(first);
-    end.length = digits.size() > 18 ? std::numeric_limits<uint64_t>::max() : std::stoull(std::string(digits));
+    end.length = digits.size() > 18 ? std::numeric_limits<uint64_t>::max()
+                                    : static_cast<uint64_t>(*leadingNumber(digits));
     return end;
 }
 

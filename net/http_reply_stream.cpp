@@ -1,9 +1,9 @@
 #include "net/http_reply_stream.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "net/http_head.h"
+#include "platform/ascii_text.h"
 
 namespace {
 
@@ -16,9 +16,10 @@ int64_t chunkSize(std::string_view line) {
     int64_t size = 0;
     size_t digits = 0;
     for (char c : line) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) break;
+        const int digit = hexDigitValue(c);
+        if (digit < 0) break;
         if (++digits > 15) return -1;
-        size = size * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
+        size = size * 16 + digit;
     }
     return digits == 0 ? -1 : size;
 }

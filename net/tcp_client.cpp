@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "net/ftp_client.h"
 #include "net/http_reply_stream.h"
 #include "platform/files.h"
 
@@ -17,8 +16,9 @@ namespace {
 // The reply file: created by the first bytes, kept open for the whole reply.
 class ReplyFile {
 public:
-    // Stored names use a backslash as separator: cache\00000001.mon.
-    explicit ReplyFile(const char* name) : name_(localPath(name ? name : "")) {}
+    // Stored names use a backslash as separator (cache\00000001.mon): the file
+    // helpers take them as they are.
+    explicit ReplyFile(const char* name) : name_(name ? name : "") {}
     ~ReplyFile() { discard(); }
 
     bool write(const char* data, size_t n) {
@@ -47,7 +47,7 @@ public:
             std::fclose(file_);
             file_ = nullptr;
         }
-        if (opened_) std::remove(name_.c_str());
+        if (opened_) removeFile(name_);
         opened_ = false;
     }
 
@@ -190,13 +190,4 @@ int32_t pooledTcpRequest(TcpPool& pool, const char* host, uint16_t port, const c
     const int32_t result = fresh->request(text, fileName, timeOutMs, end);
     pool.add(std::move(fresh));
     return result;
-}
-
-bool resolvePooledHostAgain(const std::string& host, uint16_t port) {
-    in_addr ip{};
-    if (host.empty() || !resolveIpv4(host, &ip)) return false;
-    gopherPool().readdress(host, port, ip);
-    webPool().readdress(host, port, ip);
-    ftpPool().readdress(host, port, ip);
-    return true;
 }

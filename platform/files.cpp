@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <random>
 
 std::string localPath(std::string_view path) {
@@ -52,13 +51,12 @@ bool createDirectory(const std::string& path) {
     return errno == EEXIST && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-namespace {
-
-// The folder part of a path with its final '/'; empty for a bare name.
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+
+namespace {
 
 // An exclusive flock on fd, kept open with the lock for the rest of the process.
 ProcessLock holdLock(int fd) {
@@ -98,17 +96,20 @@ void dropLineEnd(std::string& line) {
 }
 }  // namespace
 
-bool readLine(FILE* file, std::string& line) {
+bool readLine(FILE* file, std::string& line, size_t maxKept) {
     line.clear();
     if (!file) return false;
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    const ssize_t n = ::getline(&buffer, &capacity, file);
-    if (n > 0) line.assign(buffer, static_cast<size_t>(n));
-    std::free(buffer);
-    if (n <= 0) return false;
-    dropLineEnd(line);
-    return true;
+    bool read = false, cut = false;
+    for (int c; (c = getc_unlocked(file)) != EOF;) {
+        read = true;
+        if (c == '\n') break;
+        if (line.size() < maxKept)
+            line += static_cast<char>(c);
+        else
+            cut = true;
+    }
+    if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
+    return read;
 }
 
 bool readLine(std::istream& in, std::string& line) {

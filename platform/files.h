@@ -13,6 +13,9 @@
 // inherit it.
 
 std::string localPath(std::string_view path);
+// The folder part of a path with its final '/'; empty for a bare name. The name
+// in the folder is what follows it.
+std::string folderOf(const std::string& path);
 
 // fopen with the mapped name; mode as for fopen.
 FILE* openFile(const std::string& path, const char* mode);
@@ -40,8 +43,10 @@ ProcessLock lockForProcess(const std::string& path);
 
 // Reads one whole line of any length into line, without its line end; the CR of a
 // CR LF end (and a CR just before the end of the file) is dropped too. False at
-// the end of the input when nothing was read.
-bool readLine(FILE* file, std::string& line);
+// the end of the input when nothing was read. Of a line longer than maxKept only
+// the first maxKept bytes are kept (the rest is read and dropped, a CR at the end
+// too): a line cut so is still maxKept bytes long.
+bool readLine(FILE* file, std::string& line, size_t maxKept = std::string::npos);
 bool readLine(std::istream& in, std::string& line);
 
 // Removes the UTF-8 byte-order marks (one or a run of them) from the start of a

@@ -48,10 +48,6 @@ int msLeft(SteadyTime deadline) {
 
 namespace {
 
-bool endsWithNoCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && equalsNoCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
 // poll on one descriptor, retried after signals with the time that is left.
 int pollOne(int fd, short events, int timeoutMs, short* revents) {
     const SteadyTime until = deadlineIn(timeoutMs < 0 ? 0 : timeoutMs);
@@ -62,6 +58,15 @@ int pollOne(int fd, short events, int timeoutMs, short* revents) {
         if (rc > 0 && revents) *revents = p.revents;
         return rc;
     }
+}
+
+// 1 when the descriptor is readable (or the peer closed), 0 when the wait ran out,
+// -1 when poll failed.
+int waitReadable(int fd, int timeoutMs) {
+    short revents = 0;
+    const int rc = pollOne(fd, POLLIN, timeoutMs, &revents);
+    if (rc < 0) return -1;
+    return rc > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -101,18 +106,6 @@ sockaddr_in makeAddress(in_addr ip, uint16_t port) {
     a.sin_port = htons(port);
     a.sin_addr = ip;
     return a;
-}
-
-sockaddr_in loopbackAddress(uint16_t port) {
-    in_addr ip{};
-    ip.s_addr = htonl(INADDR_LOOPBACK);
-    return makeAddress(ip, port);
-}
-
-std::string addressText(const sockaddr_in& address) {
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    return text;
 }
 
 Socket openStreamSocket() {
@@ -159,13 +152,6 @@ bool sendAll(const Socket& socket, const void* data, size_t length, int waitMs, 
     return true;
 }
 
-int waitReadable(int fd, int timeoutMs) {
-    short revents = 0;
-    const int rc = pollOne(fd, POLLIN, timeoutMs, &revents);
-    if (rc < 0) return -1;
-    return rc > 0 ? 1 : 0;
-}
-
 long receiveWithin(const Socket& socket, void* buffer, size_t length, int timeoutMs, int flags) {
     if (!socket.valid()) return ReceiveFailed;
     const SteadyTime until = deadlineIn(timeoutMs);
@@ -194,10 +180,6 @@ Socket listenOn(const sockaddr_in& local, int backlog) {
     return s;
 }
 
-Socket listenOnLoopback(uint16_t port, int backlog) {
-    return listenOn(loopbackAddress(port), backlog);
-}
-
 bool localAddressOf(const Socket& socket, sockaddr_in* out) {
     sockaddr_in a{};
     socklen_t len = sizeof a;
@@ -205,11 +187,6 @@ bool localAddressOf(const Socket& socket, sockaddr_in* out) {
         return false;
     *out = a;
     return true;
-}
-
-uint16_t localPortOf(const Socket& socket) {
-    sockaddr_in a{};
-    return localAddressOf(socket, &a) ? ntohs(a.sin_port) : 0;
 }
 
 Socket acceptWithin(const Socket& listener, int timeoutMs, sockaddr_in* peer) {

@@ -43,9 +43,6 @@ int msLeft(SteadyTime deadline);
 // are never looked up. Thread-safe.
 bool resolveIpv4(const std::string& host, in_addr* out);
 sockaddr_in makeAddress(in_addr ip, uint16_t port);
-sockaddr_in loopbackAddress(uint16_t port);
-// "a.b.c.d"
-std::string addressText(const sockaddr_in& address);
 
 // A new IPv4 stream socket, invalid when none could be made (errno tells why).
 Socket openStreamSocket();
@@ -64,10 +61,6 @@ inline bool sendAll(const Socket& socket, std::string_view data, int waitMs,
     return sendAll(socket, data.data(), data.size(), waitMs, deadline);
 }
 
-// 1 when the descriptor is readable (or the peer closed), 0 when the wait ran out,
-// -1 when poll failed.
-int waitReadable(int fd, int timeoutMs);
-
 enum ReceiveResult : long { ReceiveClosed = 0, ReceiveFailed = -1, ReceiveTimedOut = -2 };
 // Receives up to length bytes, waiting at most timeoutMs for the first of them.
 // Result: bytes received (> 0), or one of ReceiveResult. flags go to recv (MSG_PEEK).
@@ -76,10 +69,8 @@ long receiveWithin(const Socket& socket, void* buffer, size_t length, int timeou
 
 // A listening socket bound to local (port 0 takes a free port); invalid on failure.
 Socket listenOn(const sockaddr_in& local, int backlog);
-Socket listenOnLoopback(uint16_t port = 0, int backlog = 64);
 // The local address of a socket (a listener's port, a connection's own address).
 bool localAddressOf(const Socket& socket, sockaddr_in* out);
-uint16_t localPortOf(const Socket& socket);
 // Accepts one connection within timeoutMs; invalid when none came. peer may be null.
 Socket acceptWithin(const Socket& listener, int timeoutMs, sockaddr_in* peer = nullptr);
 

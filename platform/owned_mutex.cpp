@@ -30,13 +30,3 @@ bool OwnedMutex::unlock() {
     }
     return true;
 }
-
-bool OwnedMutex::heldByCaller() const {
-    std::lock_guard<std::mutex> g(m_);
-    return depth_ > 0 && owner_ == std::this_thread::get_id();
-}
-
-bool OwnedMutex::held() const {
-    std::lock_guard<std::mutex> g(m_);
-    return depth_ > 0;
-}

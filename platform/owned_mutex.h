@@ -15,11 +15,9 @@ public:
     int lock(int timeoutMs = -1);
     // False (and nothing changes) when the calling thread does not own the lock.
     bool unlock();
-    bool heldByCaller() const;
-    bool held() const;
 
 private:
-    mutable std::mutex m_;
+    std::mutex m_;
     std::condition_variable cv_;
     std::thread::id owner_{};
     int depth_ = 0;

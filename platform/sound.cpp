@@ -69,7 +69,7 @@ std::optional<Sound> soundFor(const std::string& file, int timeoutMs) {
 bool play(const Sound& sound, const std::atomic<bool>* stop) {
     const std::string& player = sound.command.front();
     const ProcessOutcome outcome = runProcessAndWait(sound.command, sound.timeoutMs, stop);
-    traceLine("sound: " + sound.file + " (" + outcomeText(player.substr(player.rfind('/') + 1), outcome) + ")");
+    traceLine("sound: " + sound.file + " (" + outcomeText(player.substr(folderOf(player).size()), outcome) + ")");
     return outcome.kind == ProcessOutcome::Exited && outcome.code == 0;
 }
 

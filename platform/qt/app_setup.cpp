@@ -1,6 +1,5 @@
 #include "platform/qt/app_setup.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/ascii_text.h"
 #include "platform/message_box.h"
 #include "platform/qt/plain_message_box.h"
 #include "platform/signals.h"
@@ -69,7 +69,7 @@ void prepareQtPlatform(int argc, const char* const argv[]) {
     ignoreFileSizeLimit();
     bool batch = false;
     for (int i = 1; i < argc; ++i) {
-        if (argv[i] && strcasecmp(argv[i], "/batch") == 0) batch = true;
+        if (argv[i] && equalsNoCase(argv[i], "/batch")) batch = true;
     }
     if (batch && !envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY") && !envSet("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

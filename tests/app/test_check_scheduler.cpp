@@ -340,10 +340,10 @@ TEST(CheckScheduler, SlotComesBackWhenNoThreadStarts) {
     EXPECT_TRUE(CheckScheduler::tick());
     EXPECT_EQ(launched, 2);
     EXPECT_EQ(slotsInUse(), 0);
-    VigilTasks::checkAll();
+    CheckScheduler::checkAll();
     EXPECT_EQ(launched, 4);
     EXPECT_EQ(slotsInUse(), 0);
-    VigilTasks::checkOne(a->id());
+    CheckScheduler::checkOne(a->id());
     EXPECT_EQ(launched, 5);
     EXPECT_EQ(slotsInUse(), 0);
     EXPECT_TRUE(startedIds().empty());
@@ -361,7 +361,7 @@ TEST(CheckAll, TakesEveryIdleWatchedVigilThatIsNotStopped) {
     busy->enterBusy();
     addVigil("closing")->requestStop();
 
-    VigilTasks::checkAll();
+    CheckScheduler::checkAll();
     waitForLaunchedChecks();
     EXPECT_EQ(startedSet(), (std::vector<int>{later->id(), changed->id(), unresolved->id(), error->id()}));
     busy->leaveBusy();
@@ -373,9 +373,9 @@ TEST(CheckOne, ChecksTheVigilWhateverItsState) {
     const auto closing = addVigil("closing");
     closing->requestStop();
 
-    VigilTasks::checkOne(stopped->id());
-    VigilTasks::checkOne(closing->id());
-    VigilTasks::checkOne(stopped->id() + 1000);  // no such Vigil
+    CheckScheduler::checkOne(stopped->id());
+    CheckScheduler::checkOne(closing->id());
+    CheckScheduler::checkOne(stopped->id() + 1000);  // no such Vigil
     waitForLaunchedChecks();
     EXPECT_EQ(startedIds(), std::vector<int>{stopped->id()});
     EXPECT_EQ(stopped->status(), VigilStatus::NoChange);
@@ -390,7 +390,7 @@ TEST(CheckOne, ARemovedVigilLivesUntilItsCheckEnds) {
         watch = v;
         id = v->id();
     }
-    VigilTasks::checkOne(id);
+    CheckScheduler::checkOne(id);
     ASSERT_TRUE(checks.waitFor([] { return checks.started.size() == 1; }));
     vigilList().clear();
     EXPECT_FALSE(watch.expired());
@@ -413,7 +413,7 @@ TEST(CheckAll, WalksACopyOfTheListWhileItChanges) {
         for (int i = 0; i < 100; ++i) hold.vigils().push_back(std::make_shared<ProbeVigil>(
                                            probeParams("new", VigilStatus::NoChange), "http://new/"));
     };
-    VigilTasks::checkAll();
+    CheckScheduler::checkAll();
     EXPECT_TRUE(checks.waitFor([] { return checks.ended == 2; }));
     EXPECT_EQ(startedIds(), (std::vector<int>{first->id(), second->id()}));
     EXPECT_EQ(slotsInUse(), 0);
@@ -445,7 +445,7 @@ protected:
 
     // Runs the batch check-all and collects what reached the window.
     std::string run() {
-        VigilTasks::checkAll();
+        CheckScheduler::checkAll();
         for (int i = 0; i < 100 && window_.events.empty(); ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }

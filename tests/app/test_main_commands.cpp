@@ -33,6 +33,7 @@
 #include "core/vigil_list.h"
 #include "platform/tone.h"
 #include "support/listed_vigil.h"
+#include "support/lock_probe.h"
 #include "support/qt_test_app.h"
 #include "support/server_process.h"
 #include "support/window_test_helpers.h"
@@ -267,7 +268,7 @@ TEST(Commands, DisplayCommandsChangeTheSettingsAndTheWindow) {
     f.window.runCommand(StatusIcons);
     EXPECT_EQ(row->iconId(), IconId::Changed);
     f.select({vigil});
-    EXPECT_EQ(f.window.statusLineText(), "Changed!");  // a selected row tells its status
+    EXPECT_EQ(statusLineOf(f.window), "Changed!");  // a selected row tells its status
     f.window.runCommand(StatusIcons);
     EXPECT_EQ(row->iconId(), IconId::Web);
 
@@ -382,14 +383,15 @@ TEST(Commands, EditAndResetConnectionKeepTheLockUntilTheTaskReleasesIt) {
     auto vigil = addTestVigil(VigilKind::Web, "News");
     commandServices().editVigil = [&](MainWindow&, const std::shared_ptr<Vigil>& target) {
         const int id = target->id();
-        lockHeldForTask = vigilList().find(id)->checkLock().heldByCaller();
+        lockHeldForTask = lockHeldHere(vigilList().find(id)->checkLock());
         edited = id;
         postWindowEvent(MainWindowEvent::ReleaseVigilLock, id);
     };
     commandServices().resetConnection = [&](MainWindow&, const std::shared_ptr<Vigil>& target) {
         const int id = target->id();
         // Held by the window thread, not by this task.
-        lockHeldForTask = vigilList().find(id)->checkLock().held() && !vigilList().find(id)->checkLock().heldByCaller();
+        OwnedMutex& lock = vigilList().find(id)->checkLock();
+        lockHeldForTask = !lockFree(lock) && !lockHeldHere(lock);
         reset = id;
         postWindowEvent(MainWindowEvent::ReleaseVigilLock, id);
     };
@@ -399,16 +401,16 @@ TEST(Commands, EditAndResetConnectionKeepTheLockUntilTheTaskReleasesIt) {
     f.window.runCommand(CommandId::Edit);
     EXPECT_EQ(edited.load(), vigil->id());
     EXPECT_TRUE(lockHeldForTask.load());
-    EXPECT_TRUE(vigil->checkLock().heldByCaller());
-    pumpUntil([&] { return !vigil->checkLock().held(); });
-    EXPECT_FALSE(vigil->checkLock().held());
+    EXPECT_TRUE(lockHeldHere(vigil->checkLock()));
+    pumpUntil([&] { return lockFree(vigil->checkLock()); });
+    EXPECT_TRUE(lockFree(vigil->checkLock()));
 
     lockHeldForTask = false;
     f.window.runCommand(CommandId::ResetConnection);
-    pumpUntil([&] { return reset.load() == vigil->id() && !vigil->checkLock().held(); });
+    pumpUntil([&] { return reset.load() == vigil->id() && lockFree(vigil->checkLock()); });
     EXPECT_EQ(reset.load(), vigil->id());
     EXPECT_TRUE(lockHeldForTask.load());
-    EXPECT_FALSE(vigil->checkLock().held());
+    EXPECT_TRUE(lockFree(vigil->checkLock()));
 
     // A Vigil under check: the beep, and no task.
     edited = -1;
@@ -428,7 +430,7 @@ TEST(Commands, StopWatchingServesTheIdleRowsAndBeepsForTheBusyOne) {
     commandServices().stopWatching = [&](MainWindow&, std::vector<int> ids) {
         stopped = ids;
         locksHeld = true;
-        for (int id : ids) locksHeld = locksHeld && vigilList().find(id)->checkLock().heldByCaller();
+        for (int id : ids) locksHeld = locksHeld && lockHeldHere(vigilList().find(id)->checkLock());
     };
     auto one = addTestVigil(VigilKind::Web, "One");
     auto two = addTestVigil(VigilKind::Web, "Two");
@@ -443,15 +445,15 @@ TEST(Commands, StopWatchingServesTheIdleRowsAndBeepsForTheBusyOne) {
     EXPECT_EQ(beeps.load(), 1);
     EXPECT_EQ(stopped, (std::vector<int>{one->id(), three->id()}));
     EXPECT_TRUE(locksHeld);
-    EXPECT_FALSE(one->checkLock().held());
-    EXPECT_FALSE(three->checkLock().held());
+    EXPECT_TRUE(lockFree(one->checkLock()));
+    EXPECT_TRUE(lockFree(three->checkLock()));
 }
 
 TEST(Commands, DeleteAsksFirstThenTheRowGoes) {
     ShownWindow f;
     std::vector<int> deleted;
     commandServices().deleteVigils = [&](MainWindow&, std::vector<int> ids) {
-        EXPECT_TRUE(vigilList().find(ids.front())->checkLock().heldByCaller());
+        EXPECT_TRUE(lockHeldHere(vigilList().find(ids.front())->checkLock()));
         deleted = ids;
     };
     auto keep = addTestVigil(VigilKind::Web, "Keep");
@@ -470,14 +472,14 @@ TEST(Commands, DeleteAsksFirstThenTheRowGoes) {
     f.window.runCommand(CommandId::Delete);
     EXPECT_EQ(asked, "Tervane: Do you want to delete \"Gone\" ?");
     EXPECT_TRUE(deleted.empty());
-    EXPECT_FALSE(gone->checkLock().held());
+    EXPECT_TRUE(lockFree(gone->checkLock()));
 
     answer(QMessageBox::Yes);
     f.window.runCommand(CommandId::Delete);
     EXPECT_EQ(deleted, std::vector<int>{gone->id()});
     EXPECT_EQ(f.window.rowOf(gone->id()), nullptr);
     EXPECT_EQ(f.list().topLevelItemCount(), 1);
-    EXPECT_FALSE(gone->checkLock().held());
+    EXPECT_TRUE(lockFree(gone->checkLock()));
 
     // Two selected: one beep and no question.
     deleted.clear();

@@ -32,6 +32,7 @@
 #include "core/program_settings.h"
 #include "dialogs/web_settings_dialog.h"
 #include "support/dialog_driver.h"
+#include "support/fresh_settings.h"
 #include "support/listed_vigil.h"
 #include "support/qt_test_app.h"
 #include "support/server_process.h"
@@ -114,7 +115,9 @@ TEST(MainFrame, MenuBarHoldsEveryItemWithItsIdAndKey) {
 TEST(MainFrame, ToolBarHasTwoGroupsWithFlyOverTexts) {
     AppFirst app;
     MainWindow window;
-    EXPECT_EQ(window.toolBarLayout(), (std::vector<int>{0, 695, 697, 0, 699, 701, 703}));
+    std::vector<int> layout;  // the buttons' ids, 0 for a separator
+    for (QAction* item : window.toolBar()->actions()) layout.push_back(item->isSeparator() ? 0 : item->data().toInt());
+    EXPECT_EQ(layout, (std::vector<int>{695, 697, 0, 699, 701, 703}));
     const std::pair<int, const char*> tips[] = {{695, "Check all Vigils"}, {697, "Reset all Vigils"},
                                                 {699, "New Web Vigil"},    {701, "New FTP Vigil"},
                                                 {703, "New Gopher Vigil"}};
@@ -227,7 +230,7 @@ TEST(MainFrame, CloseBoxStoresTheLayoutThatTheNextWindowShows) {
     EXPECT_NE(text.find("icon width=260"), std::string::npos) << text;
     EXPECT_NE(text.find("fore red=1"), std::string::npos);
 
-    ProgramSettings::reset();
+    resetProgramSettings();
     ASSERT_TRUE(ProgramSettings::load(profile));
     const SettingsValues s = ProgramSettings::snapshot();
     EXPECT_EQ(s.iconWidth, 260);
@@ -260,7 +263,7 @@ TEST(MainFrame, ClosingAnEmptyListKeepsTheWidthsAndExitStoresNothing) {
     EXPECT_TRUE(ProgramSettings::snapshot().background.set);
     EXPECT_TRUE(pathExists(dir.file("VGW.INI")));
 
-    ProgramSettings::reset();
+    resetProgramSettings();
     MainWindow exiting;
     exiting.setSettingsFileName(dir.file("exit.ini"));
     exiting.closeWithoutSaving();
@@ -317,7 +320,7 @@ TEST(MainFrame, HelpPanelsOpenTheirPagesAndEveryLinkLeadsSomewhere) {
 
 TEST(MainFrame, HelpAskedForByAModalDialogIsInFrontOfItOnScreenAndTakesInput) {
     AppFirst app;
-    ProgramSettings::reset();
+    resetProgramSettings();
     MainWindow window(QRect(0, 0, 700, 400));
     window.show();
     const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();

@@ -59,7 +59,7 @@ TEST(MainWindowEvents, LoadDoneFillsTheListThenStartsTheTimer) {
     ftp->setLastChecked(86400 * 365 * 30);
     ftp->setLastChanged(86400 * 365 * 29);
 
-    EXPECT_EQ(f.window.statusLineText(), "Initializing...");
+    EXPECT_EQ(statusLineOf(f.window), "Initializing...");
     EXPECT_TRUE(f.handler.dispatchHandlerEvent(MainWindowEvent::LoadDone, 0, 0));
     ASSERT_EQ(f.list().topLevelItemCount(), 2);
 
@@ -159,10 +159,10 @@ TEST(MainWindowEvents, StatusEventsRefreshTheirRowOnly) {
 TEST(MainWindowEvents, StatusLineAndAddedRows) {
     WindowFixture f;
     f.handler.dispatchHandlerEvent(MainWindowEvent::StatusLineText, StatusTextIndex::AddingWeb, 0);
-    EXPECT_EQ(f.window.statusLineText(), "Adding a new Web site...");
+    EXPECT_EQ(statusLineOf(f.window), "Adding a new Web site...");
     f.handler.dispatchHandlerEvent(MainWindowEvent::StatusLineText, kStatusTextCount, 0);
     f.handler.dispatchHandlerEvent(MainWindowEvent::StatusLineText, -1, 0);
-    EXPECT_EQ(f.window.statusLineText(), "Adding a new Web site...");
+    EXPECT_EQ(statusLineOf(f.window), "Adding a new Web site...");
 
     addTestVigil(VigilKind::Web, "First");
     auto added = addTestVigil(VigilKind::Ftp, "Added");

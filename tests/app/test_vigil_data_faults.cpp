@@ -33,7 +33,7 @@ namespace {
 const std::string kRecord = "|gopher|Kept|0|g.example|70|/sel|3600|0|0|1|9|cache\\00000001.mon|\n";
 
 size_t listSize() {
-    return vigilList().size();
+    return vigilList().snapshot().size();
 }
 
 size_t countOf(const std::vector<std::string>& lines, const std::string& part) {

@@ -22,7 +22,9 @@
 #include "net/tcp_client.h"
 #include "platform/net_socket.h"
 #include "support/dialog_driver.h"
+#include "support/fresh_settings.h"
 #include "support/listed_vigil.h"
+#include "support/loopback_socket.h"
 #include "support/window_test_helpers.h"
 
 namespace {
@@ -71,7 +73,7 @@ TEST(AddTasks, BuildTheVigilAppendItAndAnnounceItsRow) {
     addTestVigil(VigilKind::Gopher, "Already there");
 
     auto web = VigilTasks::addWebVigil(webRecord("joe", "pa:ss"));
-    ASSERT_EQ(vigilList().size(), 2u);
+    ASSERT_EQ(vigilList().snapshot().size(), 2u);
     EXPECT_EQ(vigilList().at(1), web);
     EXPECT_EQ(recorder.take(), (std::vector<Event>{{MainWindowEvent::StatusLineText, StatusTextIndex::AddingWeb},
                                                    {MainWindowEvent::VigilAdded, 1},
@@ -98,7 +100,7 @@ TEST(AddTasks, BuildTheVigilAppendItAndAnnounceItsRow) {
 TEST(AddTasks, WebDialogsEmailListsAndLoginReachTheStore) {
     ScratchDir dir;
     testApp();
-    ProgramSettings::reset();
+    resetProgramSettings();
     WebSettingsRecord record;
     WebSettingsDialog dialog(SettingsTitle::Web, SettingsTarget::NewVigil, &record, nullptr);
     type(dialog, "description", "Members");
@@ -237,7 +239,7 @@ TEST(VigilTasksOnTheList, StatusOfAllSkipsBusyVigilsAndRemoveLetsGo) {
     EXPECT_TRUE(std::filesystem::exists(file));
     ASSERT_EQ(VigilStore::save("vigil.dat", vigilList()).status, 0);
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(vigilList().size(), 2u);
+    EXPECT_EQ(vigilList().snapshot().size(), 2u);
 }
 
 TEST(VigilTasksOnTheList, SortOrders) {

@@ -16,6 +16,7 @@
 #include "core/vigil.h"
 #include "core/vigil_list.h"
 #include "core/vigil_store.h"
+#include "support/fresh_settings.h"
 #include "support/loopback_server.h"
 #include "support/scratch_dir.h"
 #include "support/server_process.h"
@@ -81,7 +82,7 @@ protected:
         std::filesystem::create_directory("cache");
     }
     void TearDown() override {
-        ProgramSettings::reset();
+        resetProgramSettings();
         runState() = RunState();
     }
     // One check as a check task runs it: a slot taken first, given back by the

@@ -3,6 +3,7 @@
 #include "core/change_message.h"
 #include "core/program_settings.h"
 #include "net/smtp_client.h"
+#include "support/fresh_settings.h"
 #include "support/loopback_server.h"
 #include "support/real_servers.h"
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override {
         ProgramSettings::update([](SettingsValues& v) { v.timeOutMs = 2000; });
     }
-    void TearDown() override { ProgramSettings::reset(); }
+    void TearDown() override { resetProgramSettings(); }
 
     static ChangeMailSettings settingsFor(uint16_t port) {
         ChangeMailSettings s;

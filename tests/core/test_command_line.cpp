@@ -8,6 +8,7 @@
 #include "core/command_line.h"
 #include "core/program_settings.h"
 #include "core/run_state.h"
+#include "support/fresh_settings.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ class Switches : public ::testing::Test {
 protected:
     void SetUp() override {
         runState() = RunState{};
-        ProgramSettings::reset();
+        resetProgramSettings();
     }
     static void read(std::initializer_list<const char*> words) {
         std::vector<const char*> argv{"tervane"};
@@ -73,7 +74,7 @@ TEST_F(Switches, ProxyHostAndPort) {
         {"/hproxy:p:80x", "p", 80},
     };
     for (const Case& c : cases) {
-        ProgramSettings::reset();
+        resetProgramSettings();
         read({c.arg});
         const SettingsValues s = ProgramSettings::snapshot();
         EXPECT_TRUE(s.useHttpProxy) << c.arg;

@@ -19,6 +19,7 @@
 #include "core/vigil_store.h"
 #include "net/tcp_client.h"
 #include "platform/files.h"
+#include "support/fresh_settings.h"
 #include "support/ftp_script.h"
 #include "support/real_servers.h"
 #include "support/scratch_dir.h"
@@ -56,7 +57,7 @@ protected:
     }
     void TearDown() override {
         served_.stop();
-        ProgramSettings::reset();
+        resetProgramSettings();
     }
 
     std::unique_ptr<FtpVigil> vigil(const std::string& user, const std::string& password,
@@ -99,7 +100,7 @@ TEST_F(FtpCheck, ListingsComparedFileByFile) {
     EXPECT_EQ(checkNow(*v), VigilStatus::Changed);
     EXPECT_NE(v->lastChanged(), 0);
     ASSERT_EQ(v->addedCount(), 1);
-    EXPECT_EQ(v->addedFileName(0), "b.txt");
+    EXPECT_STREQ(v->lists()->added().name(0), "b.txt");
     EXPECT_EQ(v->removedCount() + v->changedCount(), 0);
 
     std::remove(served_.file("pub/a.txt").c_str());
@@ -108,11 +109,11 @@ TEST_F(FtpCheck, ListingsComparedFileByFile) {
     EXPECT_EQ(checkNow(*v), VigilStatus::Changed);
     EXPECT_EQ(v->addedCount(), 0);
     ASSERT_EQ(v->removedCount(), 1);
-    EXPECT_EQ(v->removedFileName(0), "a.txt");
+    EXPECT_STREQ(v->lists()->removed().name(0), "a.txt");
     ASSERT_EQ(v->changedCount(), 1);
-    EXPECT_EQ(v->changedFileName(0), "read me.txt");
+    EXPECT_STREQ(v->lists()->changed().name(0), "read me.txt");
     struct tm local {};
-    const time_t changedAt = v->changedFileTime(0);
+    const time_t changedAt = v->lists()->changed().time(0);
     localtime_r(&changedAt, &local);
     EXPECT_EQ(local.tm_year + 1900, 2010);
 
@@ -144,12 +145,12 @@ TEST_F(FtpCheck, FailuresBecomeFtpStatusesAndKeepTheReference) {
     EXPECT_EQ(v->cacheFileName(), reference);
     EXPECT_EQ(cacheFiles().size(), 1u);
     ASSERT_EQ(v->addedCount(), 1);
-    EXPECT_EQ(v->addedFileName(0), "b.txt");
+    EXPECT_STREQ(v->lists()->added().name(0), "b.txt");
     // Back in: compared with the listing before the failure.
     v->setPassword("secret");
     EXPECT_EQ(checkNow(*v), VigilStatus::Changed);
     ASSERT_EQ(v->addedCount(), 1);
-    EXPECT_EQ(v->addedFileName(0), "c.txt");
+    EXPECT_STREQ(v->lists()->added().name(0), "c.txt");
     const std::string latest = v->cacheFileName();
 
     // A control byte in a command's value refuses the check unsent; all else stays.
@@ -199,7 +200,7 @@ protected:
     void SetUp() override {
         ProgramSettings::update([](SettingsValues& v) { v.timeOutMs = 1000; });
     }
-    void TearDown() override { ProgramSettings::reset(); }
+    void TearDown() override { resetProgramSettings(); }
 
     ScratchDir dir_;
 };
@@ -277,6 +278,6 @@ TEST(FtpCheckVsftpd, SmokeTest) {
     ASSERT_TRUE(writeWholeFile(server.file("My notes.txt"), "m"));
     EXPECT_EQ(checkNow(v), VigilStatus::Changed);
     ASSERT_EQ(v.addedCount(), 1);
-    EXPECT_EQ(v.addedFileName(0), "My notes.txt");
+    EXPECT_STREQ(v.lists()->added().name(0), "My notes.txt");
     server.stop();
 }

@@ -120,15 +120,15 @@ TEST_F(FtpListingTest, AddedRemovedAndRedatedFilesAreListedInNameOrder) {
     EXPECT_EQ(names(comparison_.added()), (std::vector<std::string>{"alpha.txt", "zeta.txt"}));
     EXPECT_EQ(names(comparison_.removed()), (std::vector<std::string>{"also-gone.txt", "gone.txt"}));
     ASSERT_EQ(comparison_.changedCount(), 1);
-    EXPECT_STREQ(comparison_.changedFileName(0), "redated.txt");
-    EXPECT_EQ(localFields(comparison_.changedFileTime(0)).tm_min, 27);  // the new listing's time
+    EXPECT_STREQ(comparison_.changed().name(0), "redated.txt");
+    EXPECT_EQ(localFields(comparison_.changed().time(0)).tm_min, 27);  // the new listing's time
     EXPECT_EQ(comparison_.changed().state(), 1);
     EXPECT_EQ(comparison_.added().state(), 0);
     EXPECT_EQ(comparison_.removed().state(), 0);
 
-    EXPECT_EQ(comparison_.addedFileName(2), nullptr);
-    EXPECT_EQ(comparison_.removedFileName(-1), nullptr);
-    EXPECT_EQ(comparison_.changedFileTime(1), 0);
+    EXPECT_EQ(comparison_.added().name(2), nullptr);
+    EXPECT_EQ(comparison_.removed().name(-1), nullptr);
+    EXPECT_EQ(comparison_.changed().time(1), 0);
 }
 
 TEST_F(FtpListingTest, NameOrderIsByteWiseAndLaterDuplicateLineWins) {
@@ -137,7 +137,7 @@ TEST_F(FtpListingTest, NameOrderIsByteWiseAndLaterDuplicateLineWins) {
                                                 fileLine("a", "Jan 1 01:00"), fileLine("a", "Jan 1 02:00")});
     EXPECT_EQ(comparison_.compareListings(now.c_str(), before.c_str(), noIgnores_), 1);
     EXPECT_EQ(names(comparison_.added()), (std::vector<std::string>{"B", "a", "b", "\xc3\xa9t\xc3\xa9"}));
-    EXPECT_EQ(localFields(comparison_.addedFileTime(1)).tm_hour, 2);
+    EXPECT_EQ(localFields(comparison_.added().time(1)).tm_hour, 2);
 }
 
 TEST_F(FtpListingTest, TotalDotAndDotDotLinesAreNotCompared) {

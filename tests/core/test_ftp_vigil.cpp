@@ -99,9 +99,9 @@ TEST(FtpVigilLists, ComparisonUnderCacheNamesStampsLastChanged) {
     EXPECT_EQ(found, 1);
     EXPECT_NE(v.lastChanged(), 0);
     ASSERT_EQ(v.addedCount(), 1);
-    EXPECT_EQ(v.addedFileName(0), "Read Me");
-    EXPECT_EQ(v.addedFileName(1), std::nullopt);
-    EXPECT_EQ(v.addedFileTime(1), 0);
+    EXPECT_STREQ(v.lists()->added().name(0), "Read Me");
+    EXPECT_EQ(v.lists()->added().name(1), nullptr);
+    EXPECT_EQ(v.lists()->added().time(1), 0);
 
     // An unreadable new listing changes nothing.
     EXPECT_EQ(v.compareListings("cache\\gone.lst", "cache\\old.lst", nullptr), ListingCopyUnreadable);

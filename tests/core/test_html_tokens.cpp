@@ -12,9 +12,10 @@ const int kIgnoreTags = 0x01;
 const int kAlwaysCompare = 0x02;
 
 std::vector<std::string> tokens(std::string_view text, bool wordMode) {
-    std::vector<std::string_view> views;
-    tokenizeHtmlText(text, wordMode, views);
-    return std::vector<std::string>(views.begin(), views.end());
+    std::vector<std::string> found;
+    HtmlTokenCursor cursor(text, wordMode);
+    for (std::string_view token; cursor.next(token);) found.emplace_back(token);
+    return found;
 }
 
 // Writes a file in the scratch folder (the working directory) and names it.
@@ -110,12 +111,6 @@ TEST_F(Compare, IgnoreTokens) {
     EXPECT_EQ(compare(a, b, 0, {"COUNTER"}), ContentChanged);  // case counts
     // An empty ignore token leaves everything in
     EXPECT_EQ(compare(a, b, 0, {""}), ContentChanged);
-
-    const char* array[] = {nullptr, "Counter"};
-    const std::string pa = put("pa", a);
-    const std::string pb = put("pb", b);
-    EXPECT_EQ(compareContentFiles(pa.c_str(), pb.c_str(), 0, array, 2), ContentUnchanged);
-    EXPECT_EQ(compareContentFiles(pa.c_str(), pb.c_str(), 0, array, 1), ContentChanged);
 }
 
 TEST_F(Compare, StructureChange) {

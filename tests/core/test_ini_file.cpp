@@ -11,7 +11,7 @@ TEST(IniFile, ReadsCrlfValuesAsWrittenAndIntegersStrictly) {
     ScratchDir dir;
     ScratchDir::write("p.ini",
                       "[Other]\r\nmax conn=9\r\n[vigil]\r\nmax conn=3\r\nweb params= -a=b %URL \r\n"
-                      "time out=12ms\r\nsmtp port=\r\n  def notify =  17 \r\n");
+                      "time out=12ms\r\nsmtp port=\r\n  def notify =  17 \r\nx=-12\r\nbig=2147483648\r\n");
     IniFile ini;
     ASSERT_TRUE(ini.load("p.ini"));
     EXPECT_TRUE(ini.hasSection("Vigil"));
@@ -23,6 +23,8 @@ TEST(IniFile, ReadsCrlfValuesAsWrittenAndIntegersStrictly) {
     EXPECT_EQ(ini.text("Vigil", "smtp port"), "");
     EXPECT_FALSE(ini.integer("Vigil", "smtp port"));
     EXPECT_EQ(ini.integer("Vigil", "def notify"), 17);
+    EXPECT_EQ(ini.integer("Vigil", "x"), -12);
+    EXPECT_FALSE(ini.integer("Vigil", "big"));  // beyond an int
     EXPECT_FALSE(ini.contains("Vigil", "missing"));
 }
 

@@ -44,11 +44,10 @@ TEST(OsWrappers, TraceWritesWholeLinesOnlyWhenAsked) {
 }
 
 TEST(BlankSeparators, BarsAndLineEndsBecomeBlanks) {
-    char text[] = "a|b\r\nc";
+    std::string text = "a|b\r\nc";
     blankSeparators(text);
-    EXPECT_STREQ(text, "a b  c");
+    EXPECT_EQ(text, "a b  c");
     std::string s = "\n|x\r";
     blankSeparators(s);
     EXPECT_EQ(s, "  x ");
-    blankSeparators(static_cast<char*>(nullptr));
 }

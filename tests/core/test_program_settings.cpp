@@ -6,6 +6,7 @@
 
 #include "core/ini_file.h"
 #include "core/program_settings.h"
+#include "support/fresh_settings.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -128,7 +129,7 @@ TEST(ProgramSettingsProfile, RoundTripKeepsUnknownKeys) {
     ini.load("Vgw.ini");
     EXPECT_EQ(ini.text("Elsewhere", "x"), "y");
 
-    ProgramSettings::reset();
+    resetProgramSettings();
     ASSERT_TRUE(ProgramSettings::load());
     const SettingsValues s = ProgramSettings::snapshot();
     EXPECT_EQ(s.font.face, "Serif");
@@ -306,7 +307,7 @@ TEST(ProgramSettingsProfile, CommandLineProxyIsNeitherReadNorWritten) {
 
 TEST(ProgramSettingsProfile, WindowsOffScreenOrNeverShownSaveNoPlace) {
     ScratchDir dir;
-    ProgramSettings::reset();
+    resetProgramSettings();
     ProgramSettings::update([](SettingsValues& s) {
         s.mainWindow = {true, true, -4, 10, 800, 600};
         s.newFtp = {true, true, 40, 50, 300, 200};
@@ -319,7 +320,7 @@ TEST(ProgramSettingsProfile, WindowsOffScreenOrNeverShownSaveNoPlace) {
                             "ftp details x"})
         EXPECT_FALSE(profileValue(key)) << key;
     EXPECT_EQ(profileValue("new ftp settings y"), "50");
-    ProgramSettings::reset();
+    resetProgramSettings();
     ASSERT_TRUE(ProgramSettings::load());
     EXPECT_FALSE(ProgramSettings::snapshot().newWeb.hasPosition);
     EXPECT_FALSE(ProgramSettings::snapshot().hasFtpDetailsPlace);

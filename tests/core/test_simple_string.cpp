@@ -44,10 +44,6 @@ TEST(SimpleString, ComparisonAndAccess) {
     SimpleString s("abc");
     EXPECT_FALSE(s == SimpleString("ABC"));
     EXPECT_FALSE(s != "abc");
-    EXPECT_EQ(s.at(0), 'a');
-    EXPECT_EQ(s.at(3), ' ');
-    EXPECT_EQ(SimpleString().at(0), ' ');
-    EXPECT_TRUE(SimpleString("abc") < SimpleString("abd"));
     SimpleString copy(s);
     copy += "x";
     EXPECT_STREQ(s.text(), "abc");

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <vector>
 
 #include "core/text_utils.h"
@@ -24,10 +23,10 @@ TEST(SplitString, AsctimeWordsWithPaddedDay) {
 }
 
 TEST(FindNoCase, MatchesAcrossCaseAndReportsOffset) {
-    const char* text = "Content-Type: TEXT/html";
-    EXPECT_EQ(findNoCase(text, "text/HTML"), text + 14);
-    EXPECT_EQ(findNoCase(text, "xml"), nullptr);
-    EXPECT_EQ(findNoCase(text, ""), text);
+    const std::string_view text = "Content-Type: TEXT/html";
+    EXPECT_EQ(findNoCase(text, "text/HTML"), 14u);
+    EXPECT_EQ(findNoCase(text, "xml"), std::string_view::npos);
+    EXPECT_EQ(findNoCase(text, ""), 0u);
     EXPECT_EQ(findNoCase(std::string_view("abcABC"), "CA"), 2u);
     EXPECT_EQ(findNoCase(std::string_view("ab"), "abc"), std::string_view::npos);
 }
@@ -48,13 +47,4 @@ TEST(IsUtf8, WellFormedOnly) {
     EXPECT_TRUE(isUtf8("plain \xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80"));
     for (const char* bad : {"\xE4", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"})
         EXPECT_FALSE(isUtf8(bad)) << bad;
-}
-
-TEST(LeadingNumber, ReadsBlanksSignAndDigitsAndHoldsAtTheLimits) {
-    EXPECT_EQ(leadingNumber(" \t+42 min"), 42);
-    EXPECT_EQ(leadingNumber("-7x"), -7);
-    EXPECT_EQ(leadingNumber("99999999999999999999"), std::numeric_limits<long long>::max());
-    EXPECT_EQ(leadingNumber("-9223372036854775808"), std::numeric_limits<long long>::min());
-    EXPECT_EQ(leadingNumber("-99999999999999999999"), std::numeric_limits<long long>::min());
-    for (const char* none : {"", " ", "-", "+ 5", "min 5"}) EXPECT_FALSE(leadingNumber(none)) << none;
 }

@@ -183,3 +183,8 @@ TEST(ParseGopherUrl, RootAndHostOnly) {
     EXPECT_EQ(Gopher("gopher://h/1/a?x#frag").selector, "/a?x");
     EXPECT_EQ(Gopher("gopher://h/1/a%23b").selector, "/a#b");
 }
+
+TEST(UrlLine, TheFirstLineWithoutTheBlanksAroundIt) {
+    EXPECT_EQ(urlLine(" \thttp://h/a b\f\v\r\nhttp://other/"), "http://h/a b");
+    EXPECT_EQ(urlLine("\n http://h/"), "");
+}

@@ -23,7 +23,7 @@
 namespace {
 
 size_t listSize() {
-    return vigilList().size();
+    return vigilList().snapshot().size();
 }
 
 std::shared_ptr<Vigil> at(size_t i) {
@@ -154,6 +154,13 @@ TEST(VigilStore, NumbersTooLargeKeepTheirDefaults) {
     auto web = VigilStore::parseRecord("|http|W|0|w.example|70080|/|\n", vigilList());
     ASSERT_TRUE(web);
     EXPECT_EQ(web->port(), 80);  // not 70080 wrapped to 4544
+    // Blanks before a number are spaces and tabs; after a form feed there is none.
+    auto blanks = VigilStore::parseRecord("|gopher|G|0|g.example|70|sel| \t120|0|0|1|9||\n", vigilList());
+    ASSERT_TRUE(blanks);
+    EXPECT_EQ(blanks->interval(), 120);
+    auto formFeed = VigilStore::parseRecord("|gopher|G|0|g.example|70|sel|\f120|0|0|1|9||\n", vigilList());
+    ASSERT_TRUE(formFeed);
+    EXPECT_EQ(formFeed->interval(), 0);
 }
 
 TEST(VigilStore, CacheNamesOnlyOfThisFoldersCopiesInTheProgramsOwnForm) {

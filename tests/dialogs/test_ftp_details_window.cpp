@@ -20,6 +20,7 @@
 #include "dialogs/ftp_details_window.h"
 #include "dialogs/stored_placement.h"
 #include "platform/time_convert.h"
+#include "support/fresh_settings.h"
 #include "support/probe_vigil.h"
 #include "support/qt_test_app.h"
 
@@ -40,7 +41,7 @@ std::string listingLine(const std::string& date, const std::string& name) {
 struct DetailsTest : ::testing::Test {
     DetailsTest() {
         testApp();
-        ProgramSettings::reset();
+        resetProgramSettings();
     }
 
     std::shared_ptr<FtpVigil> vigil(const std::string& previous, const std::string& next) {
@@ -105,19 +106,19 @@ TEST_F(DetailsTest, ThreeListsWithTheirRows) {
     const std::vector<std::string> expected = {
         "Added Files:",
         "------------",
-        "b - " + dateText(v->addedFileTime(0)),
-        "new one - " + dateText(v->addedFileTime(1)),
+        "b - " + dateText(v->lists()->added().time(0)),
+        "new one - " + dateText(v->lists()->added().time(1)),
         "------------",
         " ",
         "Removed Files:",
         "------------",
-        "gone - " + dateText(v->removedFileTime(0)),
-        "old file - " + dateText(v->removedFileTime(1)),
+        "gone - " + dateText(v->lists()->removed().time(0)),
+        "old file - " + dateText(v->lists()->removed().time(1)),
         "------------",
         " ",
         "Changed Files:",
         "------------",
-        "moved - " + dateText(v->changedFileTime(0)),
+        "moved - " + dateText(v->lists()->changed().time(0)),
         "------------",
         " ",
     };
@@ -152,7 +153,7 @@ TEST_F(DetailsTest, ManyFilesOpenWithoutAnObjectPerLine) {
     FtpDetailsWindow w(nullptr, v);
     EXPECT_LT(mallinfo2().uordblks + mallinfo2().hblkhd - before, 50000u * 16);
     ASSERT_EQ(count(w), 50000 + 4 + 3 + 3);
-    EXPECT_EQ(at(w, 2 + 12345).data().toString().toStdString(), "f12345 - " + dateText(v->addedFileTime(0)));
+    EXPECT_EQ(at(w, 2 + 12345).data().toString().toStdString(), "f12345 - " + dateText(v->lists()->added().time(0)));
 }
 
 TEST_F(DetailsTest, AVigilThatIsGoneGivesAnEmptyUntitledList) {
@@ -224,7 +225,7 @@ TEST_F(DetailsTest, SaveWritesTheLinesAsShown) {
     w.chooseSaveFile = [] { return QStringLiteral("details.txt"); };
     EXPECT_TRUE(w.command(FtpDetailsWindow::SaveThisList));
     EXPECT_EQ(ScratchDir::read("details.txt"), "Added Files:\n------------\nfile one - " +
-                                                   dateText(v->addedFileTime(0)) +
+                                                   dateText(v->lists()->added().time(0)) +
                                                    "\n------------\n \nNo files removed.\n------------\n \n"
                                                    "No files changed.\n------------\n \n");
 
@@ -264,7 +265,7 @@ TEST_F(DetailsTest, StoredPositionUsedAndWrittenBackAndTheDesktopClips) {
     EXPECT_NE(unplaced.pos(), QPoint(-1, 500));
 
     // Nothing stored: over the owner, as the other dialogs open, not in the desktop's corner.
-    ProgramSettings::reset();
+    resetProgramSettings();
     QWidget owner;
     owner.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(300, 200, 0, 0));
     owner.show();

@@ -7,6 +7,7 @@
 #include "core/program_settings.h"
 #include "dialogs/ftp_settings_dialog.h"
 #include "support/dialog_driver.h"
+#include "support/fresh_settings.h"
 #include "support/probe_vigil.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 struct FtpDialogTest : ::testing::Test {
     FtpDialogTest() {
         testApp();
-        ProgramSettings::reset();
+        resetProgramSettings();
     }
     FtpSettingsRecord record;
 };

@@ -6,6 +6,7 @@
 #include "core/program_settings.h"
 #include "dialogs/gopher_settings_dialog.h"
 #include "support/dialog_driver.h"
+#include "support/fresh_settings.h"
 #include "support/probe_vigil.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 struct GopherDialogTest : ::testing::Test {
     GopherDialogTest() {
         testApp();
-        ProgramSettings::reset();
+        resetProgramSettings();
     }
     GopherSettingsRecord record;
 };

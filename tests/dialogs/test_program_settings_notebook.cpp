@@ -21,6 +21,7 @@
 #include "core/text_utils.h"
 #include "core/vigil.h"
 #include "dialogs/program_settings_notebook.h"
+#include "support/fresh_settings.h"
 #include "support/qt_test_app.h"
 
 namespace {
@@ -29,12 +30,12 @@ namespace {
 struct NotebookTest : ::testing::Test {
     NotebookTest() {
         testApp();
-        ProgramSettings::reset();
-        NotifyOverrides::reset();
+        resetProgramSettings();
+        resetNotifyOverrides();
     }
     ~NotebookTest() override {
-        ProgramSettings::reset();
-        NotifyOverrides::reset();
+        resetProgramSettings();
+        resetNotifyOverrides();
     }
 
     ProgramSettingsNotebook& open() {
@@ -203,7 +204,7 @@ TEST_F(NotebookTest, EveryPageRoundTripsThroughTheProfile) {
     EXPECT_TRUE(o.playAllSounds && !o.playNoSounds);
     EXPECT_EQ(o.overrideSoundFile, std::optional<std::string>("/snd/all.wav"));
 
-    ProgramSettings::reset();
+    resetProgramSettings();
     ASSERT_TRUE(ProgramSettings::load("VGW.INI"));
     const SettingsValues s = ProgramSettings::snapshot();
     EXPECT_EQ(s.ftpClient, "/opt/ftp/gftp");
@@ -290,7 +291,7 @@ TEST_F(NotebookTest, TimeOutAndNumbersAsTyped) {
     } cases[] = {{"2147483", 2147483000}, {"2147484", INT_MAX}, {"99999999999999999999", INT_MAX},
                  {" 7 s", 7000},          {"none", 30000},      {"-5", 30000}};
     for (const auto& c : cases) {
-        ProgramSettings::reset();
+        resetProgramSettings();
         ProgramSettingsNotebook& nb = open();
         type("timeOut", c.typed);
         type("maxConn", "0");       // no range test: taken as typed

@@ -8,6 +8,7 @@
 #include "dialogs/gopher_settings_dialog.h"
 #include "dialogs/web_settings_dialog.h"
 #include "support/dialog_driver.h"
+#include "support/fresh_settings.h"
 
 // What the URL, server and login entries of the three settings dialogs take,
 // typed or pasted.
@@ -70,7 +71,7 @@ const char* const kHttpOnly = "Must enter an http:// URL: Tervane watches http:/
 struct SettingsInputTest : ::testing::Test {
     SettingsInputTest() {
         testApp();
-        ProgramSettings::reset();
+        resetProgramSettings();
     }
 };
 

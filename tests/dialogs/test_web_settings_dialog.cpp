@@ -13,6 +13,7 @@
 #include "dialogs/dialog_help.h"
 #include "dialogs/web_settings_dialog.h"
 #include "support/dialog_driver.h"
+#include "support/fresh_settings.h"
 #include "support/probe_vigil.h"
 #include "support/scratch_dir.h"
 
@@ -21,7 +22,7 @@ namespace {
 struct WebDialogTest : ::testing::Test {
     WebDialogTest() {
         testApp();
-        ProgramSettings::reset();
+        resetProgramSettings();
     }
     WebSettingsRecord record;
 };
@@ -276,6 +277,7 @@ TEST_F(WebDialogTest, EditKeepsTheBytesOfTextThatIsNotUtf8) {
     EXPECT_STREQ(record.path.text(), "/men\xfc");
     // Typed text is written in the file's own 8-bit encoding.
     WebSettingsDialog changed(SettingsTitle::Web, web.get(), &record, nullptr);
+    changed.setEightBitText(vigilList().eightBitText());  // as the window hands it over
     type(changed, "description", "Cr\xc3\xa8me");
     click(changed, "ok");
     EXPECT_EQ(record.description, "Cr\xe8me");

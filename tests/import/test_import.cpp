@@ -23,6 +23,7 @@
 #include "import/import_lists.h"
 #include "import/import_record.h"
 #include "import/import_sources.h"
+#include "support/fresh_settings.h"
 #include "support/server_process.h"
 
 namespace {
@@ -49,7 +50,7 @@ Imported run(Importer importer, const std::string& path) {
 // no FTP user or password.
 class ImportTest : public ::testing::Test {
 protected:
-    void SetUp() override { ProgramSettings::reset(); }
+    void SetUp() override { resetProgramSettings(); }
 };
 
 using Lines = std::vector<std::string>;

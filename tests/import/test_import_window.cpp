@@ -23,6 +23,7 @@
 #include "import/import_sources.h"
 #include "import/import_window.h"
 #include "platform/qt/window_event.h"
+#include "support/fresh_settings.h"
 #include "support/qt_test_app.h"
 #include "support/scratch_dir.h"
 #include "support/window_test_helpers.h"
@@ -58,7 +59,7 @@ class ImportWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testApp();
-        ProgramSettings::reset();
+        resetProgramSettings();
         setVigilStatusCallback(postStatus);
         importServices().vigilAdded = [](long position) { postWindowEvent(kVigilAdded, position); };
         log = std::make_unique<EventLog>();
@@ -76,8 +77,8 @@ protected:
     void importInto(ImportWindow& window, int source, const std::string& file) {
         window.sourceBox()->setCurrentIndex(source);
         fileAnswer = QString::fromStdString(file);
-        window.button(ImportId::Browse)->click();
-        window.button(ImportId::ImportFile)->click();
+        pushButton(window, "&Browse...")->click();
+        pushButton(window, "&Import file to list below")->click();
     }
 
     std::unique_ptr<EventLog> log;
@@ -104,19 +105,14 @@ TEST_F(ImportWindowTest, ControlsAndLook) {
     EXPECT_EQ(window.pathField()->maxLength(), 512);
     EXPECT_TRUE(window.pathField()->text().isEmpty());
     EXPECT_EQ(window.entryList()->selectionMode(), QAbstractItemView::ExtendedSelection);
-    const std::pair<int, const char*> buttons[] = {
-        {ImportId::Browse, "&Browse..."},          {ImportId::ImportFile, "&Import file to list below"},
-        {ImportId::AddSelections, "&Add Selections Now"}, {ImportId::SelectAll, "&Select All"},
-        {ImportId::DeselectAll, "&Deselect All"},  {ImportId::ClearList, "Clear &List"},
-        {ImportId::Close, "&Close"},               {ImportId::Help, "&Help"}};
-    for (const auto& [id, text] : buttons) {
-        ASSERT_NE(window.button(id), nullptr) << text;
-        EXPECT_EQ(window.button(id)->text(), QString::fromLatin1(text));
-    }
+    // The eight buttons, each pressed by the tests below.
+    for (const char* text : {"&Browse...", "&Import file to list below", "&Add Selections Now", "&Select All",
+                             "&Deselect All", "Clear &List", "&Close", "&Help"})
+        EXPECT_NE(pushButton(window, text), nullptr) << text;
 
     int helpPanel = 0;
     importServices().showHelp = [&helpPanel](int panel) { helpPanel = panel; };
-    window.button(ImportId::Help)->click();
+    pushButton(window, "&Help")->click();
     EXPECT_EQ(helpPanel, 300);
 
     // The picture at the window's own size: every control in sight, each
@@ -160,16 +156,16 @@ TEST_F(ImportWindowTest, BrowseProposesTheLastChoiceOfEachSource) {
         ImportWindow window(ImportId::Window, nullptr, vigilList());
         window.sourceBox()->setCurrentIndex(5);
         fileAnswer = std::nullopt;  // the user cancels: nothing changes
-        window.button(ImportId::Browse)->click();
+        pushButton(window, "&Browse...")->click();
         EXPECT_TRUE(window.pathField()->text().isEmpty());
         fileAnswer = QString::fromStdString(fixture("bookmark.htm"));
-        window.button(ImportId::Browse)->click();
+        pushButton(window, "&Browse...")->click();
         EXPECT_EQ(window.pathField()->text().toStdString(), fixture("bookmark.htm"));
-        window.button(ImportId::Close)->click();
+        pushButton(window, "&Close")->click();
     }
     ImportWindow again(ImportId::Window, nullptr, vigilList());
     again.sourceBox()->setCurrentIndex(5);
-    again.button(ImportId::Browse)->click();
+    pushButton(again, "&Browse...")->click();
     ASSERT_EQ(proposals.size(), 3u);
     EXPECT_EQ(proposals[0], "bookmark.htm");
     EXPECT_EQ(proposals[2].toStdString(), fixture("bookmark.htm"));
@@ -182,7 +178,7 @@ TEST_F(ImportWindowTest, BrowseProposesTheLastChoiceOfEachSource) {
         dialog.reject();
     });
     again.sourceBox()->setCurrentIndex(11);
-    again.button(ImportId::Browse)->click();
+    pushButton(again, "&Browse...")->click();
     EXPECT_TRUE(QDir::match(filter, "links.htm") && QDir::match(filter, "links.html")) << filter.toStdString();
 }
 
@@ -205,15 +201,15 @@ TEST_F(ImportWindowTest, ImportsAddUpUntilTheListIsCleared) {
 
     // A file that cannot be read adds nothing and says nothing.
     window.pathField()->setText(QString::fromStdString(fixture("missing.file")));
-    window.button(ImportId::ImportFile)->click();
+    pushButton(window, "&Import file to list below")->click();
     EXPECT_EQ(window.entryList()->count(), 7);
 
-    window.button(ImportId::SelectAll)->click();
+    pushButton(window, "&Select All")->click();
     EXPECT_EQ(window.entryList()->selectedItems().size(), 7);
-    window.button(ImportId::DeselectAll)->click();
+    pushButton(window, "&Deselect All")->click();
     EXPECT_TRUE(window.entryList()->selectedItems().isEmpty());
 
-    window.button(ImportId::ClearList)->click();
+    pushButton(window, "Clear &List")->click();
     EXPECT_EQ(window.entryList()->count(), 0);
     EXPECT_TRUE(importSources().entries().empty());
 }
@@ -223,13 +219,13 @@ TEST_F(ImportWindowTest, AddSelectionsAppendsVigilsAndTellsTheMainWindow) {
     importInto(window, 4, fixture("vigil.dat"));
     ASSERT_EQ(window.entryList()->count(), 3);
 
-    window.button(ImportId::AddSelections)->click();
+    pushButton(window, "&Add Selections Now")->click();
     EXPECT_TRUE(listed().empty());
     EXPECT_TRUE(log->drain().empty());
 
     window.entryList()->item(1)->setSelected(true);
     window.entryList()->item(2)->setSelected(true);
-    window.button(ImportId::AddSelections)->click();
+    pushButton(window, "&Add Selections Now")->click();
     const auto vigils = listed();
     ASSERT_EQ(vigils.size(), 2u);
     EXPECT_EQ(vigils[0]->description(), "Pipe | Page");
@@ -243,7 +239,7 @@ TEST_F(ImportWindowTest, AddSelectionsAppendsVigilsAndTellsTheMainWindow) {
 
     // The rows and their selection stay; pressing again adds independent Vigils.
     EXPECT_EQ(window.entryList()->selectedItems().size(), 2);
-    window.button(ImportId::AddSelections)->click();
+    pushButton(window, "&Add Selections Now")->click();
     ASSERT_EQ(listed().size(), 4u);
     EXPECT_NE(listed()[3]->id(), vigils[1]->id());
 }
@@ -255,7 +251,7 @@ TEST_F(ImportWindowTest, TitlesWithSeparatorsAndLineBreaksStayOneRecord) {
     ASSERT_EQ(window.entryList()->count(), 7);
     window.entryList()->item(1)->setSelected(true);
     window.entryList()->item(6)->setSelected(true);
-    window.button(ImportId::AddSelections)->click();
+    pushButton(window, "&Add Selections Now")->click();
 
     const auto vigils = listed();
     ASSERT_EQ(vigils.size(), 2u);
@@ -280,13 +276,13 @@ TEST_F(ImportWindowTest, ClosingAnyWayEmptiesTheList) {
     }
     ImportWindow window(ImportId::Window, nullptr, vigilList());
     EXPECT_EQ(window.entryList()->count(), 0);
-    window.button(ImportId::SelectAll)->click();
-    window.button(ImportId::AddSelections)->click();
+    pushButton(window, "&Select All")->click();
+    pushButton(window, "&Add Selections Now")->click();
     EXPECT_TRUE(listed().empty());
 
     importInto(window, 9, fixture("quiklist.txt"));
-    window.button(ImportId::SelectAll)->click();
-    window.button(ImportId::AddSelections)->click();
+    pushButton(window, "&Select All")->click();
+    pushButton(window, "&Add Selections Now")->click();
     EXPECT_EQ(listed().size(), 2u);
 }
 
@@ -302,7 +298,7 @@ TEST_F(ImportWindowTest, OpenerUsesAndStoresThePlacement) {
         shownAt = modal->pos();
         shownSize = modal->size();
         modal->move(70, 80);
-        static_cast<ImportWindow*>(modal)->button(ImportId::Close)->click();
+        pushButton(*modal, "&Close")->click();
     });
     EXPECT_EQ(openImportWindow(nullptr, vigilList()), ImportResult::Ok);
     EXPECT_EQ(shownAt, QPoint(40, 50));
@@ -328,7 +324,7 @@ TEST_F(ImportWindowTest, VigilFileRecordsStartWithoutTheirCacheNames) {
     importInto(window, 4, (dir.path() / "other.dat").string());
     ASSERT_EQ(window.entryList()->count(), 1);
     window.entryList()->item(0)->setSelected(true);
-    window.button(ImportId::AddSelections)->click();
+    pushButton(window, "&Add Selections Now")->click();
     ASSERT_EQ(listed().size(), 1u);
     const std::shared_ptr<Vigil> vigil = listed()[0];
     // Its first check fetches a first copy, with nothing to compare it against.

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "support/ftp_script.h"
 #include "support/loopback_server.h"
+#include "support/loopback_socket.h"
 #include "support/scratch_dir.h"
 #include "support/server_process.h"
 

@@ -9,7 +9,9 @@
 
 #include "net/ftp_client.h"
 #include "net/tcp_client.h"
+#include "support/lock_probe.h"
 #include "support/loopback_server.h"
+#include "support/loopback_socket.h"
 #include "support/server_process.h"
 
 namespace {
@@ -241,7 +243,7 @@ TEST_F(TcpClientTest, PoolReusesFreeEndpointsAndAddsOneForABusyOrOtherHost) {
     EXPECT_EQ(gopher("127.0.0.1"), 10);
     ASSERT_EQ(gopherPool().size(), 1u);
     TcpClient* first = gopherPool().endpoints()[0];
-    EXPECT_FALSE(first->lock()->held());
+    EXPECT_TRUE(lockFree(*first->lock()));
 
     {
         BusyHolder busy(first->lock());
@@ -253,7 +255,7 @@ TEST_F(TcpClientTest, PoolReusesFreeEndpointsAndAddsOneForABusyOrOtherHost) {
     // endpoints tried on the way are left free.
     EXPECT_EQ(gopher("localhost"), 10);
     ASSERT_EQ(gopherPool().size(), 3u);
-    for (TcpClient* e : gopherPool().endpoints()) EXPECT_FALSE(e->lock()->held());
+    for (TcpClient* e : gopherPool().endpoints()) EXPECT_TRUE(lockFree(*e->lock()));
     EXPECT_STREQ(gopherPool().endpoints()[2]->host(), "localhost");
     EXPECT_EQ(webPool().size(), 0u);
 }
@@ -302,8 +304,8 @@ TEST_F(TcpClientTest, FailedRequestOnReusedWebEndpointLeavesItFree) {
     }
     EXPECT_EQ(web("127.0.0.1", port, kRequest, replyFile("x")), TcpConnectFailed);
     ASSERT_EQ(webPool().size(), 1u);
-    EXPECT_FALSE(webPool().endpoints()[0]->lock()->held());
-    EXPECT_FALSE(webPool().lock()->held());
+    EXPECT_TRUE(lockFree(*webPool().endpoints()[0]->lock()));
+    EXPECT_TRUE(lockFree(*webPool().lock()));
 }
 
 TEST(TcpClientPools, ProcessLocksExistAndAreDistinct) {

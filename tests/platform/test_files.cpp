@@ -28,6 +28,9 @@ TEST_F(FileHelpers, BackslashPathsOpenCreateAndRemove) {
     EXPECT_TRUE(removeFile(dir + "\\cache\\00000001.mon"));
     EXPECT_FALSE(fileExists(dir + "\\cache\\00000001.mon"));
     EXPECT_FALSE(createDirectory(dir + "/missing/deeper"));
+    EXPECT_EQ(folderOf(localPath("data\\cache\\00000001.mon")), "data/cache/");
+    EXPECT_EQ(folderOf("/VGW.INI"), "/");
+    EXPECT_EQ(folderOf("VGW.INI"), "");
 }
 
 TEST_F(FileHelpers, LineReaderTakesLongCrLfLinesWhole) {
@@ -45,6 +48,15 @@ TEST_F(FileHelpers, LineReaderTakesLongCrLfLinesWhole) {
     for (std::string line; readLine(f, line);) got.push_back(line);
     std::fclose(f);
     EXPECT_EQ(got, expected);
+
+    // Bounded: a long line keeps its first bytes and costs no more; the lines after
+    // it come as they are.
+    f = openFile(path, "r");
+    ASSERT_NE(f, nullptr);
+    got.clear();
+    for (std::string line; readLine(f, line, 100);) got.push_back(line);
+    std::fclose(f);
+    EXPECT_EQ(got, (std::vector<std::string>{"2", longLine.substr(0, 100), "", "last"}));
 
     std::ifstream in(path, std::ios::binary);
     got.clear();

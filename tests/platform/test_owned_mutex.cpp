@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/owned_mutex.h"
+#include "support/lock_probe.h"
 
 namespace {
 template <typename F>
@@ -21,14 +22,14 @@ TEST(OwnedMutex, OnlyTheOwnerReleasesAndRecursionCounts) {
     int released = -1;
     onOtherThread([&] { released = m->unlock(); });
     EXPECT_EQ(released, 0);
-    EXPECT_TRUE(m->heldByCaller());
+    EXPECT_TRUE(lockHeldHere(*m));
 
     EXPECT_EQ(m->unlock(), 1);
     int taken = -1;
     onOtherThread([&] { taken = m->lock(0); });
     EXPECT_EQ(taken, 1) << "one release of two takes must keep the lock";
     EXPECT_EQ(m->unlock(), 1);
-    EXPECT_FALSE(m->held());
+    EXPECT_TRUE(lockFree(*m));
     EXPECT_EQ(m->unlock(), 0);
 }
 
@@ -47,7 +48,7 @@ TEST(OwnedMutex, TryAndTimedWaitFromAnotherThread) {
     onOtherThread([&] { owned = OwnedTryLock(*m, 30).owns(); });
     EXPECT_FALSE(owned);
     EXPECT_TRUE(OwnedTryLock(*m).owns());  // recursive for the owner
-    EXPECT_TRUE(m->heldByCaller()) << "the scoped try released a hold it did not take";
+    EXPECT_TRUE(lockHeldHere(*m)) << "the scoped try released a hold it did not take";
 
     std::thread waiter([&] {
         timedResult = m->lock(10000);
@@ -57,5 +58,5 @@ TEST(OwnedMutex, TryAndTimedWaitFromAnotherThread) {
     EXPECT_EQ(m->unlock(), 1);
     waiter.join();
     EXPECT_EQ(timedResult, 0);
-    EXPECT_FALSE(m->held());
+    EXPECT_TRUE(lockFree(*m));
 }

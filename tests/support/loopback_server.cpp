@@ -1,4 +1,5 @@
 #include "support/loopback_server.h"
+#include "support/loopback_socket.h"
 
 #include <sys/socket.h>
 

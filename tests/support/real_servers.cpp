@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/net_socket.h"
+#include "support/loopback_socket.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/net_socket.h"
+#include "support/loopback_socket.h"
 
 extern char** environ;
 

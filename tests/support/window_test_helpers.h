@@ -2,7 +2,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
+#include <QMainWindow>
 #include <QPixmap>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -25,6 +29,19 @@ inline bool pumpUntil(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
+}
+
+// The text of a main window's status line: the label its status bar holds.
+inline QString statusLineOf(QMainWindow& window) {
+    const QLabel* line = window.statusBar()->findChild<QLabel*>();
+    return line ? line->text() : QString();
+}
+
+// The push button of window labelled text (mnemonic and all), or null.
+inline QPushButton* pushButton(const QWidget& window, const char* text) {
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->text() == QString::fromLatin1(text)) return button;
+    return nullptr;
 }
 
 // Answers the next modal window of type T once it shows (a message box, a

@@ -1,3 +1,7 @@
+// The Vigil's check, declared with the rest of Vigil in core/vigil.h: the frame
+// every kind's check runs in, and the copies and the record it keeps meanwhile.
+#include "core/vigil.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +12,6 @@
 #include "core/change_mail.h"
 #include "core/check_slots.h"
 #include "core/run_state.h"
-#include "core/vigil.h"
 #include "net/protocol_text.h"
 #include "net/tcp_client.h"
 #include "platform/files.h"
