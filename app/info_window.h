@@ -17,8 +17,6 @@ public:
     InfoWindow(Form form, QWidget* owner);
 
     Form form() const { return form_; }
-    QPushButton* yesButton() const { return yes_; }  // null in the About box
-    QPushButton* noButton() const { return no_; }
 
     // The banner, drawn here (290 by 61 pixels).
     static QPixmap banner();

@@ -84,10 +84,6 @@ public:
     void closeWindow();
     void showHelp();
 
-    QComboBox* sourceBox() const { return source_; }
-    QLineEdit* pathField() const { return path_; }
-    QListWidget* entryList() const { return list_; }
-
 private:
     void build();
     QPushButton* addButton(int id, const char* text);

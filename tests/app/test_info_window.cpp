@@ -78,20 +78,20 @@ TEST(InfoWindow, WelcomeAsksAboutTheImportWithYesAsDefault) {
     InfoWindow welcome(InfoWindow::Welcome, nullptr);
     EXPECT_EQ(line(welcome, "line1"), "Welcome to Tervane");
     EXPECT_EQ(line(welcome, "line2"), "Would you like to import your bookmarks now?");
-    ASSERT_NE(welcome.yesButton(), nullptr);
-    EXPECT_EQ(welcome.yesButton()->text(), "&Yes");
-    EXPECT_EQ(welcome.noButton()->text(), "&No");
-    EXPECT_TRUE(welcome.yesButton()->isDefault());
-    EXPECT_EQ(welcome.yesButton()->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
-    EXPECT_EQ(welcome.noButton()->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    QPushButton* yesButton = pushButton(welcome, "&Yes");
+    QPushButton* noButton = pushButton(welcome, "&No");
+    ASSERT_TRUE(yesButton && noButton);
+    EXPECT_TRUE(yesButton->isDefault());
+    EXPECT_EQ(yesButton->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    EXPECT_EQ(noButton->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
     welcome.show();
-    EXPECT_EQ(welcome.focusWidget(), welcome.yesButton());
+    EXPECT_EQ(welcome.focusWidget(), yesButton);
     // Yes and No side by side under the question, centred, each with its word.
     TempDir dir;
     const QImage picture = savedPicture(welcome.grab(), dir.file("welcome.png"));
     const int question = expectBannerAndLines(welcome, picture, {"line1", "line2"});
-    const QRect yes = placeIn(welcome, *welcome.yesButton());
-    const QRect no = placeIn(welcome, *welcome.noButton());
+    const QRect yes = placeIn(welcome, *yesButton);
+    const QRect no = placeIn(welcome, *noButton);
     for (const QRect& button : {yes, no}) {
         EXPECT_TRUE(picture.rect().contains(button));
         EXPECT_GT(button.top(), question);
@@ -113,12 +113,12 @@ TEST(InfoWindow, OnlyYesStartsTheImportAndTheWindowIsHiddenMeanwhile) {
             if (dynamic_cast<InfoWindow*>(top) && top->isVisible()) hiddenDuringImport = false;
     };
 
-    whenShown([](InfoWindow& w) { w.yesButton()->click(); });
+    whenShown([](InfoWindow& w) { pushButton(w, "&Yes")->click(); });
     EXPECT_EQ(showWelcomeWindow(nullptr, startImport), InfoWindow::Yes);
     EXPECT_EQ(imports, 1);
     EXPECT_TRUE(hiddenDuringImport);
 
-    whenShown([](InfoWindow& w) { w.noButton()->click(); });
+    whenShown([](InfoWindow& w) { pushButton(w, "&No")->click(); });
     EXPECT_EQ(showWelcomeWindow(nullptr, startImport), InfoWindow::No);
     whenShown([](InfoWindow& w) { w.close(); });  // the close box, as No
     EXPECT_NE(showWelcomeWindow(nullptr, startImport), InfoWindow::Yes);

@@ -75,7 +75,7 @@ protected:
 
     // Picks a source and a file the way the user does: combo box, Browse, Import.
     void importInto(ImportWindow& window, int source, const std::string& file) {
-        window.sourceBox()->setCurrentIndex(source);
+        window.findChild<QComboBox*>()->setCurrentIndex(source);
         fileAnswer = QString::fromStdString(file);
         pushButton(window, "&Browse...")->click();
         pushButton(window, "&Import file to list below")->click();
@@ -88,7 +88,7 @@ protected:
 
 QStringList rows(const ImportWindow& window) {
     QStringList out;
-    for (int i = 0; i < window.entryList()->count(); ++i) out << window.entryList()->item(i)->text();
+    for (int i = 0; i < window.findChild<QListWidget*>()->count(); ++i) out << window.findChild<QListWidget*>()->item(i)->text();
     return out;
 }
 
@@ -97,14 +97,14 @@ QStringList rows(const ImportWindow& window) {
 TEST_F(ImportWindowTest, ControlsAndLook) {
     ImportWindow window(ImportId::Window, nullptr, vigilList());
     EXPECT_EQ(window.windowTitle(), "Import Vigils");
-    ASSERT_EQ(window.sourceBox()->count(), 12);
-    EXPECT_EQ(window.sourceBox()->currentIndex(), 0);
-    EXPECT_EQ(window.sourceBox()->itemText(0), "Connexion Collection 1.x");
-    EXPECT_EQ(window.sourceBox()->itemText(3), "Internet Explorer");
-    EXPECT_EQ(window.sourceBox()->itemText(11), "Other HTML");
-    EXPECT_EQ(window.pathField()->maxLength(), 512);
-    EXPECT_TRUE(window.pathField()->text().isEmpty());
-    EXPECT_EQ(window.entryList()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    ASSERT_EQ(window.findChild<QComboBox*>()->count(), 12);
+    EXPECT_EQ(window.findChild<QComboBox*>()->currentIndex(), 0);
+    EXPECT_EQ(window.findChild<QComboBox*>()->itemText(0), "Connexion Collection 1.x");
+    EXPECT_EQ(window.findChild<QComboBox*>()->itemText(3), "Internet Explorer");
+    EXPECT_EQ(window.findChild<QComboBox*>()->itemText(11), "Other HTML");
+    EXPECT_EQ(window.findChild<QLineEdit*>()->maxLength(), 512);
+    EXPECT_TRUE(window.findChild<QLineEdit*>()->text().isEmpty());
+    EXPECT_EQ(window.findChild<QListWidget*>()->selectionMode(), QAbstractItemView::ExtendedSelection);
     // The eight buttons, each pressed by the tests below.
     for (const char* text : {"&Browse...", "&Import file to list below", "&Add Selections Now", "&Select All",
                              "&Deselect All", "Clear &List", "&Close", "&Help"})
@@ -133,9 +133,9 @@ TEST_F(ImportWindowTest, ControlsAndLook) {
     // Filled: every bookmark listed and drawn, the chosen one alone in the
     // highlight, and the file's path in its field.
     importInto(window, 5, fixture("bookmark.htm"));
-    window.entryList()->item(1)->setSelected(true);
+    window.findChild<QListWidget*>()->item(1)->setSelected(true);
     picture = savedPicture(window.grab(), dir.file("import_window_filled.png"));
-    const QListWidget* list = window.entryList();
+    const QListWidget* list = window.findChild<QListWidget*>();
     const QRect viewport = placeIn(window, *list->viewport());
     const QRgb base = list->palette().color(QPalette::Base).rgb();
     ASSERT_EQ(list->count(), 5);
@@ -146,7 +146,7 @@ TEST_F(ImportWindowTest, ControlsAndLook) {
         // Right of any text: the highlight's colour or the list's own.
         EXPECT_EQ(picture.pixel(row.right() - 2, row.center().y()) != base, i == 1) << i;
     }
-    const QLineEdit* path = window.pathField();
+    const QLineEdit* path = window.findChild<QLineEdit*>();
     EXPECT_GT(inkIn(picture, placeIn(window, *path).adjusted(4, 4, -4, -4), path->palette().color(QPalette::Base).rgb()),
               0);
 }
@@ -154,17 +154,17 @@ TEST_F(ImportWindowTest, ControlsAndLook) {
 TEST_F(ImportWindowTest, BrowseProposesTheLastChoiceOfEachSource) {
     {
         ImportWindow window(ImportId::Window, nullptr, vigilList());
-        window.sourceBox()->setCurrentIndex(5);
+        window.findChild<QComboBox*>()->setCurrentIndex(5);
         fileAnswer = std::nullopt;  // the user cancels: nothing changes
         pushButton(window, "&Browse...")->click();
-        EXPECT_TRUE(window.pathField()->text().isEmpty());
+        EXPECT_TRUE(window.findChild<QLineEdit*>()->text().isEmpty());
         fileAnswer = QString::fromStdString(fixture("bookmark.htm"));
         pushButton(window, "&Browse...")->click();
-        EXPECT_EQ(window.pathField()->text().toStdString(), fixture("bookmark.htm"));
+        EXPECT_EQ(window.findChild<QLineEdit*>()->text().toStdString(), fixture("bookmark.htm"));
         pushButton(window, "&Close")->click();
     }
     ImportWindow again(ImportId::Window, nullptr, vigilList());
-    again.sourceBox()->setCurrentIndex(5);
+    again.findChild<QComboBox*>()->setCurrentIndex(5);
     pushButton(again, "&Browse...")->click();
     ASSERT_EQ(proposals.size(), 3u);
     EXPECT_EQ(proposals[0], "bookmark.htm");
@@ -177,7 +177,7 @@ TEST_F(ImportWindowTest, BrowseProposesTheLastChoiceOfEachSource) {
         filter = dialog.selectedNameFilter();
         dialog.reject();
     });
-    again.sourceBox()->setCurrentIndex(11);
+    again.findChild<QComboBox*>()->setCurrentIndex(11);
     pushButton(again, "&Browse...")->click();
     EXPECT_TRUE(QDir::match(filter, "links.htm") && QDir::match(filter, "links.html")) << filter.toStdString();
 }
@@ -200,31 +200,31 @@ TEST_F(ImportWindowTest, ImportsAddUpUntilTheListIsCleared) {
     EXPECT_EQ(importSources().entries().size(), 7u);
 
     // A file that cannot be read adds nothing and says nothing.
-    window.pathField()->setText(QString::fromStdString(fixture("missing.file")));
+    window.findChild<QLineEdit*>()->setText(QString::fromStdString(fixture("missing.file")));
     pushButton(window, "&Import file to list below")->click();
-    EXPECT_EQ(window.entryList()->count(), 7);
+    EXPECT_EQ(window.findChild<QListWidget*>()->count(), 7);
 
     pushButton(window, "&Select All")->click();
-    EXPECT_EQ(window.entryList()->selectedItems().size(), 7);
+    EXPECT_EQ(window.findChild<QListWidget*>()->selectedItems().size(), 7);
     pushButton(window, "&Deselect All")->click();
-    EXPECT_TRUE(window.entryList()->selectedItems().isEmpty());
+    EXPECT_TRUE(window.findChild<QListWidget*>()->selectedItems().isEmpty());
 
     pushButton(window, "Clear &List")->click();
-    EXPECT_EQ(window.entryList()->count(), 0);
+    EXPECT_EQ(window.findChild<QListWidget*>()->count(), 0);
     EXPECT_TRUE(importSources().entries().empty());
 }
 
 TEST_F(ImportWindowTest, AddSelectionsAppendsVigilsAndTellsTheMainWindow) {
     ImportWindow window(ImportId::Window, nullptr, vigilList());
     importInto(window, 4, fixture("vigil.dat"));
-    ASSERT_EQ(window.entryList()->count(), 3);
+    ASSERT_EQ(window.findChild<QListWidget*>()->count(), 3);
 
     pushButton(window, "&Add Selections Now")->click();
     EXPECT_TRUE(listed().empty());
     EXPECT_TRUE(log->drain().empty());
 
-    window.entryList()->item(1)->setSelected(true);
-    window.entryList()->item(2)->setSelected(true);
+    window.findChild<QListWidget*>()->item(1)->setSelected(true);
+    window.findChild<QListWidget*>()->item(2)->setSelected(true);
     pushButton(window, "&Add Selections Now")->click();
     const auto vigils = listed();
     ASSERT_EQ(vigils.size(), 2u);
@@ -238,7 +238,7 @@ TEST_F(ImportWindowTest, AddSelectionsAppendsVigilsAndTellsTheMainWindow) {
                                                {VigilStatus::NoChange, vigils[1]->id(), 0}}));
 
     // The rows and their selection stay; pressing again adds independent Vigils.
-    EXPECT_EQ(window.entryList()->selectedItems().size(), 2);
+    EXPECT_EQ(window.findChild<QListWidget*>()->selectedItems().size(), 2);
     pushButton(window, "&Add Selections Now")->click();
     ASSERT_EQ(listed().size(), 4u);
     EXPECT_NE(listed()[3]->id(), vigils[1]->id());
@@ -248,9 +248,9 @@ TEST_F(ImportWindowTest, TitlesWithSeparatorsAndLineBreaksStayOneRecord) {
     ImportWindow window(ImportId::Window, nullptr, vigilList());
     importInto(window, 5, fixture("bookmark.htm"));  // "Intranet | Staff" + line break + "Pages"
     importInto(window, 7, fixture("opera3.adr"));    // "Tabs|and stuff", kept as it is
-    ASSERT_EQ(window.entryList()->count(), 7);
-    window.entryList()->item(1)->setSelected(true);
-    window.entryList()->item(6)->setSelected(true);
+    ASSERT_EQ(window.findChild<QListWidget*>()->count(), 7);
+    window.findChild<QListWidget*>()->item(1)->setSelected(true);
+    window.findChild<QListWidget*>()->item(6)->setSelected(true);
     pushButton(window, "&Add Selections Now")->click();
 
     const auto vigils = listed();
@@ -275,7 +275,7 @@ TEST_F(ImportWindowTest, ClosingAnyWayEmptiesTheList) {
         EXPECT_TRUE(importSources().entries().empty());
     }
     ImportWindow window(ImportId::Window, nullptr, vigilList());
-    EXPECT_EQ(window.entryList()->count(), 0);
+    EXPECT_EQ(window.findChild<QListWidget*>()->count(), 0);
     pushButton(window, "&Select All")->click();
     pushButton(window, "&Add Selections Now")->click();
     EXPECT_TRUE(listed().empty());
@@ -322,8 +322,8 @@ TEST_F(ImportWindowTest, VigilFileRecordsStartWithoutTheirCacheNames) {
     ScratchDir::write("other.dat", "1\n|gopher|Elsewhere|0|g.example|70|/x|0|0|0|1|8|cache\\00000003.mon|\n");
     ImportWindow window(ImportId::Window, nullptr, vigilList());
     importInto(window, 4, (dir.path() / "other.dat").string());
-    ASSERT_EQ(window.entryList()->count(), 1);
-    window.entryList()->item(0)->setSelected(true);
+    ASSERT_EQ(window.findChild<QListWidget*>()->count(), 1);
+    window.findChild<QListWidget*>()->item(0)->setSelected(true);
     pushButton(window, "&Add Selections Now")->click();
     ASSERT_EQ(listed().size(), 1u);
     const std::shared_ptr<Vigil> vigil = listed()[0];
