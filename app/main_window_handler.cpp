@@ -43,11 +43,11 @@ bool refreshesOnly(int id) {
         case NoChange: case Checking: case Unavailable: case UnknownError: case HostNotResolved:
         case Inactive: case StructureChanged: case NotFound: case BadRequest: case ProxyAuthRequired:
         case NotAuthorized: case ProxyError: case ServerError: case MovedPermanently: case MovedTemporarily:
-        case RedirectLoop: case TooManyRedirects: case MovedOutOfReach:
+        case RedirectLoop: case TooManyRedirects: case MovedOutOfReach: case ListingUnreadable:
             return true;
         default:
             // A Web server's error reply, apart from the FTP range: no FTP error box.
-            return id >= HttpReplyBase + 400 && id < HttpReplyBase + 600;
+            return isHttpReplyStatus(id);
     }
 }
 

@@ -102,13 +102,6 @@ std::string escapeHtml(const std::string& text) {
     return out;
 }
 
-// A description holds what its source gave it; an ESC sequence written raw would
-// run in the terminal that shows the report.
-std::string reportText(std::string text) {
-    std::replace_if(text.begin(), text.end(), isControlChar, ' ');
-    return text;
-}
-
 // Why an item is among the problems, in the report's own form. Every problem
 // has a reason: a status the table does not name is told by its status text, and
 // what its check said (a server's reply) follows the reason.
@@ -124,7 +117,7 @@ std::string problemReason(const Vigil& vigil, int status, bool html) {
         text = "FTP Error " + std::to_string(status - VigilStatus::FtpReplyBase) + withDetail;
     else
         text = statusText(status, detail).text();
-    return html ? escapeHtml(text) + "<BR>" : reportText(text);
+    return html ? escapeHtml(text) + "<BR>" : blankControlChars(text);
 }
 
 // A change whose e-mail did not go out: from cron, the report is where the user
@@ -133,7 +126,7 @@ std::string mailNote(const Vigil& vigil, bool html) {
     const std::string failure = vigil.mailFailure();
     if (failure.empty()) return "";
     const std::string note = " - mail not sent: " + failure;
-    return html ? escapeHtml(note) : reportText(note);
+    return html ? escapeHtml(note) : blankControlChars(note);
 }
 
 std::string anchor(const Vigil& vigil) {
@@ -170,20 +163,20 @@ std::string textReport(const std::vector<std::shared_ptr<Vigil>>& vigils) {
     out += ruleLine;
     for (const auto& v : vigils)
         if (sectionOf(reportedStatus(*v)) == Section::Changed)
-            out += "  " + reportText(v->description()) + mailNote(*v, false) + "\n";
+            out += "  " + blankControlChars(v->description()) + mailNote(*v, false) + "\n";
 
     out += "\nThe following sites had problems:\n";
     out += ruleLine;
     for (const auto& v : vigils) {
         const int status = reportedStatus(*v);
         if (sectionOf(status) == Section::Problem)
-            out += "  " + reportText(v->description()) + " - " + problemReason(*v, status, false) + "\n";
+            out += "  " + blankControlChars(v->description()) + " - " + problemReason(*v, status, false) + "\n";
     }
 
     out += "\nThe following sites did not change:\n";
     out += ruleLine;
     for (const auto& v : vigils)
-        if (sectionOf(reportedStatus(*v)) == Section::Unchanged) out += "  " + reportText(v->description()) + "\n";
+        if (sectionOf(reportedStatus(*v)) == Section::Unchanged) out += "  " + blankControlChars(v->description()) + "\n";
     return out;
 }
 

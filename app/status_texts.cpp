@@ -39,14 +39,10 @@ const char* const statusTexts[kStatusTextCount] = {
 
 namespace {
 
-bool isHttpReplyStatus(int status) {
-    return status >= VigilStatus::HttpReplyBase + 400 && status < VigilStatus::HttpReplyBase + 600;
-}
-
 // The statuses whose text is not in the table: what their check said goes into it.
 bool hasOwnText(int status) {
     using namespace VigilStatus;
-    return isHttpReplyStatus(status) || status == RedirectLoop || status == TooManyRedirects ||
+    return VigilStatus::isHttpReplyStatus(status) || status == RedirectLoop || status == TooManyRedirects ||
            status == MovedOutOfReach || status == ListingUnreadable;
 }
 
@@ -113,7 +109,7 @@ int statusIcon(int status) {
         case RedirectLoop: case TooManyRedirects: case MovedOutOfReach:
             return IconId::SiteProblem;
         default:
-            return isHttpReplyStatus(status) ? IconId::SiteProblem : IconId::Normal;
+            return VigilStatus::isHttpReplyStatus(status) ? IconId::SiteProblem : IconId::Normal;
     }
 }
 

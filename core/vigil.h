@@ -46,6 +46,9 @@ constexpr int FtpReplyBase = 1124;  // plus the FTP reply code
 // Plus the HTTP reply code (400 to 599) of an error reply that no status above
 // names; apart from the FTP range, so a Web item never reads as an FTP failure.
 constexpr int HttpReplyBase = 2024;
+inline constexpr bool isHttpReplyStatus(int status) {
+    return status >= HttpReplyBase + 400 && status < HttpReplyBase + 600;
+}
 // Never stored or shown: a check whose copy could not be written here (a full
 // disk, no cache folder) says nothing of the site, which keeps its status.
 constexpr int CopyNotStored = -7;

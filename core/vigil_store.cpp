@@ -77,7 +77,7 @@ bool knownStatus(long code) {
     default:
         // FTP failures: 1124 + a reply code from 400 to 599; Web error replies: 2024 + their code.
         return (code >= VigilStatus::FtpReplyBase + 400 && code <= VigilStatus::FtpReplyBase + 599) ||
-               (code >= VigilStatus::HttpReplyBase + 400 && code <= VigilStatus::HttpReplyBase + 599);
+               VigilStatus::isHttpReplyStatus(static_cast<int>(code));
     }
 }
 

@@ -132,6 +132,9 @@ TEST(MainWindowEvents, StatusEventsRefreshTheirRowOnly) {
     mirror->storeStatus(VigilStatus::FtpReplyBase + 530);
     EXPECT_TRUE(f.handler.dispatchHandlerEvent(VigilStatus::FtpReplyBase + 530, mirror->id(), 0));
     EXPECT_EQ(mirrorRow->text(VigilCnrObject::StatusColumn), "Error");
+    mirror->storeStatus(VigilStatus::ListingUnreadable);
+    EXPECT_TRUE(f.handler.dispatchHandlerEvent(VigilStatus::ListingUnreadable, mirror->id(), 0));
+    EXPECT_EQ(mirrorRow->text(VigilCnrObject::StatusColumn), "The FTP listing could not be read");
     EXPECT_TRUE(f.handler.dispatchHandlerEvent(VigilStatus::NoChange, 4242, 0));
     EXPECT_FALSE(f.handler.dispatchHandlerEvent(5000, news->id(), 0));
     EXPECT_FALSE(f.handler.dispatchHandlerEvent(VigilStatus::FtpReplyBase + 600, news->id(), 0));
